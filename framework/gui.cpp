@@ -1,0 +1,289 @@
+/*
+ * gui.cpp -- the gui framework: program entry, start-up, frame loop, input
+ * translation, drawing calls, sound cache and teardown, over SDL2,
+ * SDL2_mixer and SDL2_gfx.
+ *
+ * Everything here but the calls declared in gui.h and main is private.
+ * Nothing in the frame loop or the drawing calls allocates.
+ */
+#include "gui.h"
+
+#include <SDL.h>
+#include <SDL2_gfxPrimitives.h>
+#include <SDL_mixer.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "fonte.h"
+
+namespace {
+
+/* ---- Constants --------------------------------------------------------- */
+
+// The seven subsystems: timer, audio, video, events, joystick, haptic and
+// game controller (0x7231).
+constexpr Uint32 SUBSISTEMAS = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO |
+                               SDL_INIT_EVENTS | SDL_INIT_JOYSTICK |
+                               SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER;
+
+// Audio device: 44100 Hz, signed 16-bit little-endian, stereo, 2048 frames.
+constexpr int AUDIO_FREQ = 44100;
+constexpr Uint16 AUDIO_FORMATO = AUDIO_S16LSB;
+constexpr int AUDIO_CANAIS = 2;
+constexpr int AUDIO_BLOCO = 2048;
+
+// Renderer: driver chosen by SDL, accelerated, synchronised with the display.
+constexpr int RENDER_DRIVER = -1;
+constexpr Uint32 RENDER_FLAGS = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC;
+
+// Font cell in pixels.
+constexpr Uint32 FONTE_L = 24;
+constexpr Uint32 FONTE_A = 39;
+
+// Milliseconds slept at the end of every frame.
+constexpr Uint32 PAUSA_MS = 1;
+
+// Key-name buffer: at most 254 characters and the terminator.
+constexpr int NOME_MAX = 255;
+
+// Sound cache entries.
+constexpr int MAX_WAVS = 20;
+
+// Every text the framework prints. MSG_TELA has no line break; the
+// full-cache text is Latin-1 (0xE7 is the c-cedilla) and goes out via puts.
+constexpr const char* MSG_INIT = "SDL_Init error: %s\n";
+constexpr const char* MSG_MIXER = "SDL_mixer Error: %s\n";
+constexpr const char* MSG_TELA = "SDL_GetDisplayBounds failed: %s";
+constexpr const char* MSG_JANELA = "SDL_CreateWindow error: %s\n";
+constexpr const char* MSG_RENDER = "SDL_CreateRenderer error: %s\n";
+constexpr const char* MSG_SOM_CHEIO = "Acabou o espa\xE7" "o para samples de som!";
+constexpr const char* MSG_SOM_FALHA = "Failed to load scratch sound effect! SDL_mixer Error: %s\n";
+
+/* ---- Types ------------------------------------------------------------- */
+
+// A cached sound: the caller's name text (its address is the key) and the chunk.
+struct Wav {
+    String arq;
+    Mix_Chunk* wav;
+};
+
+/* ---- Module state ------------------------------------------------------ */
+
+SDL_Renderer* ren = nullptr;  // the window's renderer; set once at start-up
+int quit = 0;                 // set by gui_quit, tested before each frame
+char nome[NOME_MAX] = {};     // the last key name built by nome_tecla
+Wav wavs[MAX_WAVS] = {};      // sound cache, filled from index 0
+int nwavs = 0;                // entries of wavs in use
+
+/* ---- Private helpers --------------------------------------------------- */
+
+Uint8 canal(double c);                     // colour component -> 8-bit channel
+Sint16 corta(Uint32 v);                    // low 16 bits of v, read as signed
+void anexa(int* n, const char* s);         // append to nome, bounded
+String nome_tecla(int mod, SDL_Keycode code);  // "Ctrl-Alt-Shift-" + key name
+int botao_de(Uint8 button);                // SDL button -> botao 0, 1 or -1
+void trata_evento(const SDL_Event& e);     // one event -> one callback or none
+double intervalo(int t1, int t2);          // seconds between two tick readings
+void cleanup();                            // free sounds, shut mixer and SDL down
+
+// 255 * c truncated to 32 bits, low 8 bits kept. A product that is NaN or
+// does not fit in 32 signed bits gives 0 instead of an undefined conversion.
+Uint8 canal(double c) {
+    const double p = c * 255.0;
+    if (!(p > -2147483649.0 && p < 2147483648.0)) return 0;
+    return static_cast<Uint8>(static_cast<Uint32>(static_cast<Sint32>(p)) & 0xFFu);
+}
+
+// Unsigned arithmetic in the callers makes x + larg wrap instead of overflow.
+Sint16 corta(Uint32 v) {
+    return static_cast<Sint16>(static_cast<Uint16>(v & 0xFFFFu));
+}
+
+// Appends s to nome from position *n, stopping one short of the end so the
+// text is always terminated; over-long names are truncated.
+void anexa(int* n, const char* s) {
+    while (*s != '\0' && *n < NOME_MAX - 1) nome[(*n)++] = *s++;
+    nome[*n] = '\0';
+}
+
+String nome_tecla(int mod, SDL_Keycode code) {
+    int n = 0;
+    nome[0] = '\0';
+    if (mod & KMOD_CTRL) anexa(&n, "Ctrl-");
+    if (mod & KMOD_ALT) anexa(&n, "Alt-");
+    if (mod & KMOD_SHIFT) anexa(&n, "Shift-");
+    anexa(&n, SDL_GetKeyName(code));
+    return nome;
+}
+
+// Left is botao 0, right botao 1; any other button gives -1.
+int botao_de(Uint8 button) {
+    if (button == SDL_BUTTON_LEFT) return 0;
+    if (button == SDL_BUTTON_RIGHT) return 1;
+    return -1;
+}
+
+void trata_evento(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+        gui_quit();
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        gui_tecla(nome_tecla(e.key.keysym.mod, e.key.keysym.sym), e.type == SDL_KEYUP);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const int botao = botao_de(e.button.button);
+        if (botao >= 0)
+            gui_mouse(e.button.x, e.button.y, botao,
+                      e.type == SDL_MOUSEBUTTONUP ? e.button.clicks : 0);
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        if (e.motion.state & SDL_BUTTON_LMASK)
+            gui_mouse(e.motion.x, e.motion.y, 0, 0);
+        else if (e.motion.state & SDL_BUTTON_RMASK)
+            gui_mouse(e.motion.x, e.motion.y, 1, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+// The difference is taken modulo 2^32 and read as signed, so the wrap of
+// the millisecond counter does not disturb it.
+double intervalo(int t1, int t2) {
+    const Uint32 d = static_cast<Uint32>(t2) - static_cast<Uint32>(t1);
+    return static_cast<double>(static_cast<Sint32>(d)) / 1000.0;
+}
+
+// The window and renderer go with SDL_Quit.
+void cleanup() {
+    for (int i = 0; i < nwavs; i++) Mix_FreeChunk(wavs[i].wav);
+    Mix_Quit();
+    SDL_Quit();
+}
+
+}  // namespace
+
+/* ---- Drawing calls ----------------------------------------------------- */
+
+void tela_ret(int x, int y, int larg, int alt, double r, double g, double b) {
+    const Uint32 ux = static_cast<Uint32>(x), uy = static_cast<Uint32>(y);
+    boxRGBA(ren, corta(ux), corta(uy), corta(ux + static_cast<Uint32>(larg)),
+            corta(uy + static_cast<Uint32>(alt)), canal(r), canal(g), canal(b), 255);
+}
+
+void tela_elipse(int x, int y, int rx, int ry, double r, double g, double b) {
+    filledEllipseRGBA(ren, corta(x), corta(y), corta(rx), corta(ry),
+                      canal(r), canal(g), canal(b), 255);
+}
+
+void tela_circ(int x, int y, int raio, double r, double g, double b) {
+    tela_elipse(x, y, raio, raio, r, g, b);
+}
+
+void tela_triang(int x1, int y1, int x2, int y2, int x3, int y3,
+                 double r, double g, double b) {
+    filledTrigonRGBA(ren, corta(x1), corta(y1), corta(x2), corta(y2), corta(x3), corta(y3),
+                     canal(r), canal(g), canal(b), 255);
+}
+
+void tela_texto(int x, int y, String txt, double r, double g, double b) {
+    stringRGBA(ren, corta(x), corta(y), txt, canal(r), canal(g), canal(b), 255);
+}
+
+void tela_letra(int x, int y, char c, double r, double g, double b) {
+    characterRGBA(ren, corta(x), corta(y), c, canal(r), canal(g), canal(b), 255);
+}
+
+/* ---- Sound ------------------------------------------------------------- */
+
+// Look up by address, refuse when full, load, remember, play. The lookup
+// comes first so cached sounds play on a full cache, and the full test
+// before the load so a full cache never opens a file.
+void som_tocar(String arqwav) {
+    Mix_Chunk* wav = nullptr;
+    for (int i = 0; i < nwavs && wav == nullptr; i++)
+        if (wavs[i].arq == arqwav) wav = wavs[i].wav;
+    if (wav == nullptr) {
+        if (nwavs == MAX_WAVS) {
+            puts(MSG_SOM_CHEIO);
+            return;
+        }
+        wav = Mix_LoadWAV_RW(SDL_RWFromFile(arqwav, "rb"), 1);
+        if (wav == nullptr) {
+            printf(MSG_SOM_FALHA, SDL_GetError());
+            return;
+        }
+        wavs[nwavs].arq = arqwav;
+        wavs[nwavs].wav = wav;
+        nwavs++;
+    }
+    Mix_PlayChannelTimed(-1, wav, 0, -1);
+}
+
+/* ---- Ending ------------------------------------------------------------ */
+
+void gui_quit() {
+    quit = 1;
+}
+
+/* ---- Program entry ----------------------------------------------------- */
+
+// SDL.h renames this to SDL_main on platforms where SDL has entry glue.
+int main(int argc, char* argv[]) {
+    (void)argc;
+    (void)argv;
+    String titulo = nullptr;
+    int largura = 0, altura = 0;
+    SDL_Rect r = {};
+    SDL_Event e = {};
+
+    if (SDL_Init(SUBSISTEMAS) != 0) {
+        printf(MSG_INIT, SDL_GetError());
+        return 1;
+    }
+    if (Mix_OpenAudio(AUDIO_FREQ, AUDIO_FORMATO, AUDIO_CANAIS, AUDIO_BLOCO) < 0) {
+        printf(MSG_MIXER, SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    if (SDL_GetDisplayBounds(0, &r) != 0) {
+        printf(MSG_TELA, SDL_GetError());
+        cleanup();
+        return 1;
+    }
+    gui_init(&titulo, &largura, &altura);
+    SDL_Window* win = SDL_CreateWindow(titulo, (r.w - largura) / 2, (r.h - altura) / 2,
+                                       largura, altura, SDL_WINDOW_SHOWN);
+    if (win == nullptr) {
+        printf(MSG_JANELA, SDL_GetError());
+        cleanup();
+        return 1;
+    }
+    ren = SDL_CreateRenderer(win, RENDER_DRIVER, RENDER_FLAGS);
+    if (ren == nullptr) {
+        printf(MSG_RENDER, SDL_GetError());
+        cleanup();
+        return 1;
+    }
+    gfxPrimitivesSetFont(font24x39, FONTE_L, FONTE_A);
+    int t1 = static_cast<int>(SDL_GetTicks());
+
+    while (!quit) {
+        while (SDL_PollEvent(&e)) trata_evento(e);
+        const int t2 = static_cast<int>(SDL_GetTicks());
+        gui_tique(intervalo(t1, t2));
+        t1 = t2;
+        SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
+        SDL_RenderClear(ren);
+        gui_desenhar();
+        SDL_RenderPresent(ren);
+        SDL_Delay(PAUSA_MS);
+    }
+    cleanup();
+    return 0;
+}

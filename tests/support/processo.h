@@ -1,0 +1,35 @@
+// Running programs from tests: captured output, exit status, a private Xvfb.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace processo {
+
+struct Resultado {
+    int status = -1;      // exit status, or 128 + signal when killed
+    bool expirou = false; // killed because it ran past the time limit
+    std::string saida;    // everything written to standard output
+    std::string erro;     // everything written to standard error
+};
+
+// Runs argv[0] with argv, the current environment plus env ("NAME=value";
+// "NAME=" alone removes NAME), and a limit in seconds.
+Resultado executa(const std::vector<std::string>& argv,
+                  const std::vector<std::string>& env = {}, double limite_s = 60);
+
+// Path of a built program, from the directory of the running test binary.
+std::string programa(const std::string& nome);
+
+// A private X server of the given screen size, killed on destruction.
+struct Xvfb {
+    Xvfb(int largura, int altura);
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+    bool ok() const { return pid > 0 && !display.empty(); }
+    std::string env() const { return "DISPLAY=" + display; }
+    int pid = -1;
+    std::string display;  // ":N"
+};
+
+}  // namespace processo
