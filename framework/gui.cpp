@@ -15,6 +15,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define GUI_CVTT_SSE2 1
+#else
+#define GUI_CVTT_SSE2 0
+#endif
+
 #include "fonte.h"
 
 namespace {
@@ -89,10 +96,16 @@ void cleanup();                            // free sounds, shut mixer and SDL do
 
 // 255 * c truncated to 32 bits, low 8 bits kept. A product that is NaN or
 // does not fit in 32 signed bits gives 0 instead of an undefined conversion.
+// On x86 the truncating conversion itself yields 0x80000000 for those, whose
+// low 8 bits are that 0, so one instruction makes both the test and the cut.
 Uint8 canal(double c) {
     const double p = c * 255.0;
+#if GUI_CVTT_SSE2
+    return static_cast<Uint8>(_mm_cvttsd_si32(_mm_set_sd(p)));
+#else
     if (!(p > -2147483649.0 && p < 2147483648.0)) return 0;
     return static_cast<Uint8>(static_cast<Uint32>(static_cast<Sint32>(p)) & 0xFFu);
+#endif
 }
 
 // Unsigned arithmetic in the callers makes x + larg wrap instead of overflow.
