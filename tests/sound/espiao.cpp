@@ -9,6 +9,9 @@
 //   libera   <chunk>                        Mix_FreeChunk
 //   mix_quit                                Mix_Quit
 //   sdl_quit                                SDL_Quit
+// With SOM_MANTEM_BIBLIOTECAS set, dlclose does nothing: libraries that SDL
+// loads and unloads stay mapped, so a leak checker at exit still sees the
+// memory they hold and can name their frames.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
@@ -57,6 +60,11 @@ uintptr_t ptr(const void* p) {
     return reinterpret_cast<uintptr_t>(p);
 }
 
+// Programs this one starts (a sanitizer's symbolizer, say) run without it.
+__attribute__((constructor)) void so_aqui() {
+    unsetenv("LD_PRELOAD");
+}
+
 }  // namespace
 
 extern "C" {
@@ -93,6 +101,12 @@ void Mix_Quit(void) {
     static auto real = proxima<void (*)(void)>("Mix_Quit");
     registra("mix_quit");
     real();
+}
+
+int dlclose(void* biblioteca) {
+    static auto real = proxima<int (*)(void*)>("dlclose");
+    static const bool mantem = std::getenv("SOM_MANTEM_BIBLIOTECAS") != nullptr;
+    return mantem ? 0 : real(biblioteca);
 }
 
 void SDL_Quit(void) {
