@@ -20,30 +20,26 @@ constexpr int NIVEL_BOM = 1000;   // level of the sound played after them
 constexpr size_t DECLARADOS = 1000;
 constexpr size_t PRESENTES = 300;
 
-// A WAV header of PRESENTES... frames: the canonical one with fields changed.
-std::vector<uint8_t> cabecalho(size_t quadros) {
+// A valid stereo WAV of quadros frames at NIVEL_RUIM.
+std::vector<uint8_t> valido(size_t quadros = DECLARADOS) {
     return wav(constante(TAXA, 2, quadros, NIVEL_RUIM));
 }
 
-void poe32(std::vector<uint8_t>& v, size_t em, uint32_t x) {
-    for (int i = 0; i < 4; i++) v[em + i] = static_cast<uint8_t>(x >> (8 * i));
-}
-
-// Offsets in the canonical header.
+// Offsets of fields in the canonical 44-byte header.
 constexpr size_t FMT_TAMANHO = 16, CANAIS = 22, TAXA_EM = 24, DATA_TAMANHO = 40;
 
+// The first bytes of a valid file of DECLARADOS frames.
 std::vector<uint8_t> cortado(size_t bytes) {
-    auto v = cabecalho(DECLARADOS);
+    auto v = valido();
     v.resize(bytes);
     return v;
 }
 
+// A valid file with one header field changed (16 bits for CANAIS, else 32).
 std::vector<uint8_t> com(size_t campo, uint32_t valor, size_t quadros = DECLARADOS) {
-    auto v = cabecalho(quadros);
-    if (campo == CANAIS)
-        v[CANAIS] = static_cast<uint8_t>(valor), v[CANAIS + 1] = 0;
-    else
-        poe32(v, campo, valor);
+    auto v = valido(quadros);
+    const int bytes = campo == CANAIS ? 2 : 4;
+    for (int i = 0; i < bytes; i++) v[campo + i] = static_cast<uint8_t>(valor >> (8 * i));
     return v;
 }
 
@@ -55,6 +51,10 @@ struct Ruim {
     // Frames the loader makes of it, or -1 when the load fails.
     int quadros;
 };
+
+void PrintTo(const Ruim& r, std::ostream* os) {
+    *os << r.nome;
+}
 
 const std::string ESTRITO = "SDL_WAVE_TRUNCATION=strict";
 
@@ -80,11 +80,12 @@ const Ruim CASOS[] = {
 
 // Under the sanitizers: leak checking on for the game. The libraries SDL
 // unloads at shutdown are kept mapped, or what they still held would show
-// as leaks of unknown origin.
+// as leaks of unknown origin; what they keep on purpose is suppressed.
 std::vector<std::string> ambiente(std::vector<std::string> env) {
 #ifdef SOM_VAZAMENTOS
     const char* asan = std::getenv("ASAN_OPTIONS");
     env.push_back("ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=1");
+    env.push_back("LSAN_OPTIONS=suppressions=" SOM_VAZAMENTOS ":print_suppressions=0");
     env.push_back("SOM_MANTEM_BIBLIOTECAS=1");
 #endif
     return env;
@@ -110,8 +111,7 @@ TEST_P(Arquivo, MensagemDaBibliotecaEDepoisSegue) {
     const auto cargas = c.chamadas("carrega");
     const auto tocas = c.chamadas("toca");
     const Gravacao g = c.gravacao();
-    std::vector<Patamar> ouvido = patamares(g.esq);
-    const Patamar o_bom = {NIVEL_BOM, cena::quadros_ms(50)};
+    const std::vector<Patamar> ouvido = patamares(g.esq);
 
     if (caso.quadros < 0) {
         const auto erros = c.chamadas("erro");
@@ -140,8 +140,10 @@ TEST_P(Arquivo, MensagemDaBibliotecaEDepoisSegue) {
             EXPECT_EQ(ouvido[0].quadros, static_cast<size_t>(caso.quadros));
         }
     }
-    EXPECT_EQ(ouvido.back().valor, o_bom.valor);
-    EXPECT_EQ(ouvido.back().quadros, o_bom.quadros);
+    // The good sound still plays, whole, after the bad file.
+    ASSERT_FALSE(ouvido.empty());
+    EXPECT_EQ(ouvido.back().valor, NIVEL_BOM);
+    EXPECT_EQ(ouvido.back().quadros, cena::quadros_ms(50));
 }
 
 INSTANTIATE_TEST_SUITE_P(Som, Arquivo, testing::ValuesIn(CASOS),

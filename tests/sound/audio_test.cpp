@@ -12,12 +12,12 @@ using namespace amostras;
 namespace {
 
 // A run ended normally and the game had nothing to complain about.
-void roda_limpo(cena::Cena& c, const std::string& saida = "") {
+void roda_limpo(cena::Cena& c) {
     const auto r = c.roda();
     ASSERT_EQ(r.status, 0) << r.erro;
     EXPECT_FALSE(r.expirou);
     EXPECT_TRUE(cena::Cena::queixas(r).empty()) << r.erro;
-    EXPECT_EQ(r.saida, saida);
+    EXPECT_EQ(r.saida, "");
 }
 
 // ---- A tone at the device's own format reaches the output sample for sample.
@@ -26,6 +26,10 @@ struct Momento {
     const char* nome;
     bool no_init;  // played from gui_init rather than from a frame
 };
+
+void PrintTo(const Momento& m, std::ostream* os) {
+    *os << m.nome;
+}
 
 class TomExato : public testing::TestWithParam<Momento> {};
 
@@ -62,6 +66,10 @@ struct Formato {
     const char* nome;
     int taxa, canais;
 };
+
+void PrintTo(const Formato& f, std::ostream* os) {
+    *os << f.nome;
+}
 
 class Conversao : public testing::TestWithParam<Formato> {};
 
@@ -122,9 +130,13 @@ struct Mistura {
     std::function<void(cena::Cena&, const std::string&, const std::string&)> passos;
     long long soma;       // expected sum, in units of (frames of one sound)
     int pico;             // expected peak
-    std::string saida;    // expected stdout, FALHA standing for the failure prefix
+    bool falha;           // stdout is one load-failure message, else empty
     std::vector<int> sequencia;  // expected levels in order, when it is fixed
 };
+
+void PrintTo(const Mistura& m, std::ostream* os) {
+    *os << m.nome;
+}
 
 class Simultaneos : public testing::TestWithParam<Mistura> {};
 
@@ -140,10 +152,12 @@ TEST_P(Simultaneos, SomaEPico) {
     const auto r = c.roda();
     ASSERT_EQ(r.status, 0) << r.erro;
     EXPECT_TRUE(cena::Cena::queixas(r).empty()) << r.erro;
-    if (m.saida == "FALHA")
+    if (m.falha) {
         EXPECT_EQ(r.saida.rfind(cena::FALHA, 0), 0u) << r.saida;
-    else
-        EXPECT_EQ(r.saida, m.saida);
+        EXPECT_EQ(r.saida.find('\n'), r.saida.size() - 1) << r.saida;
+    } else {
+        EXPECT_EQ(r.saida, "");
+    }
 
     const Gravacao g = c.gravacao();
     EXPECT_EQ(g.esq, g.dir);
@@ -161,13 +175,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Mistura{"DuasVezesNoMesmoQuadro",
                 [](cena::Cena& c, auto& a, auto&) { c.tocar(0, a).tocar(0, a); },
-                2000, 2000, "", {}},
+                2000, 2000, false, {}},
         Mistura{"SegundaDuranteAPrimeira",
                 [](cena::Cena& c, auto& a, auto&) { c.tocar(0, a).espera(150).tocar(0, a); },
-                2000, 2000, "", {1000, 2000, 1000}},
+                2000, 2000, false, {1000, 2000, 1000}},
         Mistura{"DoisArquivosSomam",
                 [](cena::Cena& c, auto& a, auto& b) { c.tocar(0, a).tocar(1, b); },
-                4000, 4000, "", {}},
+                4000, 4000, false, {}},
         // Eight channels: the ninth call in the same frame is lost, not
         // queued; once they are free a call plays again.
         Mistura{"NonaComOitoOcupados",
@@ -175,18 +189,18 @@ INSTANTIATE_TEST_SUITE_P(
                     for (int i = 0; i < 9; i++) c.tocar(0, a);
                     c.espera(MEIO_S + 500).tocar(0, a);
                 },
-                9000, 8000, "", {}},
+                9000, 8000, false, {}},
         Mistura{"NonaDeOutroArquivo",
                 [](cena::Cena& c, auto& a, auto& b) {
                     for (int i = 0; i < 8; i++) c.tocar(0, a);
                     c.tocar(1, b);
                 },
-                8000, 8000, "", {8000}},
+                8000, 8000, false, {8000}},
         Mistura{"FalhaNaoSoa",
                 [](cena::Cena& c, auto& a, auto&) {
                     c.tocar(0, c.arquivo("nao_existe.wav")).tocar(1, a);
                 },
-                1000, 1000, "FALHA", {1000}}),
+                1000, 1000, true, {1000}}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 }  // namespace

@@ -184,6 +184,10 @@ struct Fim {
     int falhas;    // calls whose load fails
 };
 
+void PrintTo(const Fim& f, std::ostream* os) {
+    *os << f.nome;
+}
+
 class Encerramento : public testing::TestWithParam<Fim> {};
 
 TEST_P(Encerramento, LiberaCadaUmaVezAntesDeMixQuit) {
