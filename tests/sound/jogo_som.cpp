@@ -29,7 +29,7 @@ namespace {
 
 constexpr int NOMES = 32;
 constexpr Uint32 ESPERA_MAX_MS = 60000;  // a wait that never ends is reported
-constexpr long BYTES_POR_MS_X10 = 1764;  // 44100 frames/s * 4 bytes / 100
+constexpr long BYTES_POR_MS_X10 = 1764;  // recorded bytes per 10 ms: 441 frames of 4 bytes
 
 char nomes[NOMES][PATH_MAX];  // the name buffers handed to som_tocar
 std::vector<std::string> passos;
