@@ -17,7 +17,7 @@ namespace {
 
 // What the test knows of the game's layout.
 constexpr int INICIO_X = 320, INICIO_Y = 240, INICIO_R = 60;  // the start bubble
-constexpr int MIOLO_R = 40;            // disk around its centre the test watches
+constexpr int MIOLO_R = INICIO_R * 2 / 3;  // the disk of it the test watches
 constexpr int AGULHA_L = 120;          // needle bar along the top edge
 constexpr int AGULHA_LINHA = 2;        // a row the bar covers
 constexpr int PLACAR_Y = 440;          // the bottom strip with the bomb icons
