@@ -27,8 +27,8 @@ namespace {
 constexpr int LARGURA = 640, ALTURA = 480;  // window, pixels
 
 constexpr int NBOLHAS = 32;                         // bubbles at once, at most
-constexpr int BOLHA_RMIN = 14, BOLHA_RVARIA = 22;   // radius, pixels: RMIN + 0 .. RVARIA
-constexpr double BOLHA_VMIN = 45, BOLHA_VVARIA = 55;  // rising speed, pixels/s, alike,
+constexpr int BOLHA_RMIN = 14, BOLHA_RVARIA = 22;     // radius: MIN up to MIN + VARIA pixels
+constexpr double BOLHA_VMIN = 45, BOLHA_VVARIA = 55;  // rising speed, alike, pixels/s,
 constexpr double BOLHA_VPONTO = 1.5;                // plus this per point scored
 constexpr double NASCE_S = 0.9;                     // seconds between bubbles at first,
 constexpr double NASCE_PONTOS = 40;                 // halved at this score
@@ -41,7 +41,8 @@ constexpr double GOTA_V = 150;     // droplets' speed, pixels/s
 constexpr int AGULHA_L = 120, AGULHA_A = 6;    // needle bar's width and thickness, pixels
 constexpr int ESPINHO_L = 12, ESPINHO_A = 10;  // one needle's width and length, pixels
 
-constexpr int VIDAS = 5, BOMBAS = 3, BOMBAS_MAX = 5;  // lives and bombs of a new game
+constexpr int VIDAS = 5, BOMBAS = 3;  // lives and bombs of a new game
+constexpr int BOMBAS_MAX = 5;         // bombs held at most
 constexpr int BOMBA_PONTOS = 25;    // points for one more bomb
 constexpr int BOMBA_RAIO = 110;     // blast, pixels
 constexpr double EXPLOSAO_S = 0.4;  // blast shown, seconds
@@ -51,7 +52,7 @@ constexpr int PLACAR_Y = ALTURA - LETRA_A / 2 - 4;  // middle of the score line,
 constexpr int ICONE_R = 7, ICONE_PASSO = 20;        // bombs and lives: radius, spacing
 
 constexpr double PI = 3.14159265358979323846;
-constexpr String SOM_POP = "pop.wav", SOM_BOOM = "boom.wav";
+constexpr String SOM_POP = "pop.wav", SOM_BOOM = "boom.wav";  // in the working directory
 
 /* ---- Module state ------------------------------------------------------ */
 
@@ -84,7 +85,10 @@ int acerta(int i, double x, double y, double folga) {
 
 void poe_bolha(int i, double x, double y, int r, double v) {
     tem_bolha[i] = 1;
-    bolha_x[i] = x, bolha_y[i] = y, bolha_r[i] = r, bolha_v[i] = v;
+    bolha_x[i] = x;
+    bolha_y[i] = y;
+    bolha_r[i] = r;
+    bolha_v[i] = v;
     bolha_pop[i] = 0;
 }
 
@@ -110,7 +114,10 @@ void estoura(int i) {
     bolha_pop[i] = POP_S;
     if (!jogando) {
         jogando = 1;
-        pontos = 0, vidas = VIDAS, bombas = BOMBAS, proxima_bomba = BOMBA_PONTOS;
+        pontos = 0;
+        vidas = VIDAS;
+        bombas = BOMBAS;
+        proxima_bomba = BOMBA_PONTOS;
         nasce_t = 0;
         return;
     }
@@ -134,7 +141,9 @@ void clique(int x, int y) {
 void explode(int x, int y) {
     if (!jogando || bombas == 0) return;
     bombas--;
-    explosao_x = x, explosao_y = y, explosao_t = EXPLOSAO_S;
+    explosao_x = x;
+    explosao_y = y;
+    explosao_t = EXPLOSAO_S;
     som_tocar(SOM_BOOM);
     for (int i = 0; i < NBOLHAS; i++)
         if (acerta(i, x, y, BOMBA_RAIO)) estoura(i);
@@ -232,10 +241,14 @@ void gui_mouse(int x, int y, int botao, int soltou) {
 // Pops run out even between games; bubbles rise only during one.
 void gui_tique(double dt) {
     for (int i = 0; i < NBOLHAS; i++)
-        if (tem_bolha[i] && bolha_pop[i] > 0 && (bolha_pop[i] -= dt) <= 0) tem_bolha[i] = 0;
+        if (tem_bolha[i] && bolha_pop[i] > 0) {
+            bolha_pop[i] -= dt;
+            if (bolha_pop[i] <= 0) tem_bolha[i] = 0;
+        }
     explosao_t -= dt;
     if (!jogando) return;
-    if ((nasce_t -= dt) <= 0) {
+    nasce_t -= dt;
+    if (nasce_t <= 0) {
         nasce_bolha();
         nasce_t = NASCE_S * NASCE_PONTOS / (NASCE_PONTOS + pontos);
     }
