@@ -176,6 +176,8 @@ TEST(Simbolos, SoAsChamadasDoFrameworkSaoPublicas) {
         std::string tipo = a, nome;
         if (a != "U" && a != "w" && a != "v") c >> tipo;
         std::getline(c >> std::ws, nome);
+        // UBSan's function check adds weak typeinfo for every function type.
+        if (GUI_SANITIZE && nome.rfind("typeinfo ", 0) == 0) continue;
         nome = nome.substr(0, nome.find('('));
         if (tipo == "U")
             indefinidos.insert(nome);

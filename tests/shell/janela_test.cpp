@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -89,9 +89,9 @@ std::string no_path(const std::string& nome) {
 }
 
 int campo(const std::string& texto, const std::string& rotulo) {
-    std::smatch m;
-    if (!std::regex_search(texto, m, std::regex(rotulo + ":\\s+(-?\\d+)"))) return -99999;
-    return std::stoi(m[1]);
+    const auto p = texto.find(rotulo + ":");
+    if (p == std::string::npos) return -99999;
+    return std::atoi(texto.c_str() + p + rotulo.size() + 1);
 }
 
 struct Caso {
@@ -120,7 +120,8 @@ TEST_P(Janela, CentradaFixaEFechaComStatus0) {
     processo::Xvfb x(1365, 901);
     ASSERT_TRUE(x.ok()) << "Xvfb did not start";
     auto env = c.env;
-    env.insert(env.end(), {x.env(), "SDL_VIDEODRIVER=x11", "LD_PRELOAD=" + rastro::espiao()});
+    env.insert(env.end(), {x.env(), "SDL_VIDEODRIVER=x11"});
+    for (auto& v : rastro::com_o_espiao()) env.push_back(v);
     Filho jogo(processo::programa(c.programa), env);
     const std::vector<std::string> xenv = {x.env()};
     const std::string janela_x = processo::programa("janela_x");
@@ -161,16 +162,18 @@ TEST_P(Janela, CentradaFixaEFechaComStatus0) {
     // The program's own view of its window, where the game reports it.
     int relatos = 0;
     for (const auto& l : linhas) {
-        std::smatch m;
-        if (!std::regex_match(l, m, std::regex("jogo janela \"(.*)\" (-?\\d+) (-?\\d+) (\\d+) (\\d+) 0x([0-9a-f]+)")))
+        char titulo[256];
+        int px, py, pw, ph;
+        unsigned long flags;
+        if (std::sscanf(l.c_str(), "jogo janela \"%255[^\"]\" %d %d %d %d 0x%lx", titulo, &px, &py,
+                        &pw, &ph, &flags) != 6)
             continue;
         relatos++;
-        EXPECT_EQ(m[1].str(), c.titulo);
-        EXPECT_EQ(std::stoi(m[2]), c.x);
-        EXPECT_EQ(std::stoi(m[3]), c.y);
-        EXPECT_EQ(std::stoi(m[4]), c.w);
-        EXPECT_EQ(std::stoi(m[5]), c.h);
-        const unsigned long flags = std::stoul(m[6], nullptr, 16);
+        EXPECT_STREQ(titulo, c.titulo);
+        EXPECT_EQ(px, c.x);
+        EXPECT_EQ(py, c.y);
+        EXPECT_EQ(pw, c.w);
+        EXPECT_EQ(ph, c.h);
         EXPECT_TRUE(flags & 0x4) << "SDL_WINDOW_SHOWN";
         EXPECT_FALSE(flags & 0x20) << "SDL_WINDOW_RESIZABLE";
         EXPECT_FALSE(flags & 0x1) << "SDL_WINDOW_FULLSCREEN";

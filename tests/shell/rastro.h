@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,10 +19,20 @@ struct Execucao {
 
 inline std::string espiao() { return processo::programa("libespiao.so"); }
 
-// Runs prog with env; with_espiao preloads the recorder.
+// The environment that preloads the recorder.
+inline std::vector<std::string> com_o_espiao() {
+    // A shared AddressSanitizer runtime (GCC's) insists on being loaded first.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {"LD_PRELOAD=" + espiao(), std::string("ASAN_OPTIONS=") +
+                                          (asan ? std::string(asan) + ":" : "") +
+                                          "verify_asan_link_order=0"};
+}
+
+// Runs prog with env; com_espiao preloads the recorder.
 inline Execucao roda(const std::string& prog, std::vector<std::string> env, bool com_espiao = true,
                      double limite_s = 120) {
-    if (com_espiao) env.push_back("LD_PRELOAD=" + espiao());
+    if (com_espiao)
+        for (auto& v : com_o_espiao()) env.push_back(v);
     Execucao e;
     e.r = processo::executa({prog}, env, limite_s);
     std::istringstream s(e.r.erro);
@@ -59,16 +69,16 @@ inline std::vector<std::string> chaves(const std::vector<std::string>& linhas) {
     const std::string jan = resultado(linhas, "espiao SDL_CreateWindow ");
     const std::string ren = resultado(linhas, "espiao SDL_CreateRenderer ");
     const std::string som = resultado(linhas, "espiao Mix_LoadWAV_RW ");
-    static const std::regex tratados("espiao SDL_PollEvent -> 1 (0x100|0x300|0x301|0x400|0x401|0x402)");
+    static const std::set<std::string> tratados = {"0x100", "0x300", "0x301", "0x400", "0x401", "0x402"};
     std::vector<std::string> v;
     for (std::string l : linhas) {
         if (comeca(l, "espiao SDL_PollEvent -> 0")) {
             v.push_back("espiao SDL_PollEvent vazio");
             continue;
         }
-        std::smatch m;
-        if (comeca(l, "espiao SDL_PollEvent")) {
-            if (std::regex_match(l, m, tratados)) v.push_back("espiao SDL_PollEvent " + m[1].str());
+        if (comeca(l, "espiao SDL_PollEvent -> 1 ")) {
+            const std::string tipo = l.substr(26);
+            if (tratados.count(tipo)) v.push_back("espiao SDL_PollEvent " + tipo);
             continue;
         }
         if (comeca(l, "espiao SDL_GetTicks") || comeca(l, "jogo gui_tique"))
