@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -34,12 +36,20 @@ bool existe(const std::string& caminho, bool executavel = false) {
     return !executavel || access(caminho.c_str(), X_OK) == 0;
 }
 
-std::string temporario(const char* nome) {
-    std::string modelo = std::string("/tmp/gui-") + nome + "-XXXXXX";
-    std::vector<char> buf(modelo.begin(), modelo.end());
-    buf.push_back('\0');
-    return mkdtemp(buf.data()) ? buf.data() : "";
-}
+// A new directory under /tmp, removed with everything in it at the end.
+struct Temporario {
+    std::string dir;
+    explicit Temporario(const char* nome) {
+        std::string modelo = std::string("/tmp/gui-") + nome + "-XXXXXX";
+        if (mkdtemp(modelo.data())) dir = modelo;
+    }
+    ~Temporario() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+    Temporario(const Temporario&) = delete;
+    Temporario& operator=(const Temporario&) = delete;
+};
 
 void copia(const std::string& de, const std::string& para) {
     std::ifstream f(de, std::ios::binary);
@@ -54,27 +64,29 @@ std::string relato(const processo::Resultado& r) {
 
 class Instalado : public testing::Test {
 protected:
+    static std::unique_ptr<Temporario> raiz;
     static std::string prefixo;
     static processo::Resultado instalacao;
 
     // One installation into a fresh prefix, shared by the cases.
     static void SetUpTestSuite() {
-        prefixo = temporario("prefixo");
+        raiz = std::make_unique<Temporario>("prefixo");
+        prefixo = raiz->dir;
         instalacao = processo::executa({GUI_CMAKE, "--install", GUI_BUILD_DIR, "--prefix", prefixo},
                                        {}, 240);
     }
+    static void TearDownTestSuite() { raiz.reset(); }
     void SetUp() override {
         ASSERT_FALSE(prefixo.empty());
         ASSERT_EQ(instalacao.status, 0) << relato(instalacao);
     }
     static std::string lib() { return prefixo + "/" GUI_LIBDIR; }
 
-    // Copies the outside game's sources to a new directory beyond the tree.
-    static std::string fontes() {
-        const std::string d = temporario("fora");
-        copia(GUI_FORA "/CMakeLists.txt", d + "/CMakeLists.txt");
-        copia(GUI_FORA "/jogo.cpp", d + "/jogo.cpp");
-        return d;
+    // Copies the outside game's sources to d, a directory beyond the tree.
+    static std::string fontes(const Temporario& d) {
+        copia(GUI_FORA "/CMakeLists.txt", d.dir + "/CMakeLists.txt");
+        copia(GUI_FORA "/jogo.cpp", d.dir + "/jogo.cpp");
+        return d.dir;
     }
 
     // The game draws one frame, prints one line and ends with status 0.
@@ -86,6 +98,7 @@ protected:
     }
 };
 
+std::unique_ptr<Temporario> Instalado::raiz;
 std::string Instalado::prefixo;
 processo::Resultado Instalado::instalacao;
 
@@ -103,7 +116,8 @@ TEST_F(Instalado, ArquivosNoPrefixo) {
 }
 
 TEST_F(Instalado, JogoComFindPackage) {
-    const std::string src = fontes(), bld = src + "/build";
+    Temporario tmp("fora");
+    const std::string src = fontes(tmp), bld = src + "/build";
     Args conf = {GUI_CMAKE, "-S", src, "-B", bld, "-DCMAKE_PREFIX_PATH=" + prefixo,
                  "-DCMAKE_CXX_COMPILER=" GUI_CXX, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"};
     if (GUI_SANITIZE)
@@ -119,7 +133,8 @@ TEST_F(Instalado, JogoComPkgConfig) {
     const std::vector<std::string> env = {"PKG_CONFIG_PATH=" + lib() + "/pkgconfig"};
     auto pc = processo::executa({no_path("pkg-config"), "--cflags", "--libs", "gui"}, env, 60);
     ASSERT_EQ(pc.status, 0) << relato(pc);
-    const std::string src = fontes();
+    Temporario tmp("fora");
+    const std::string src = fontes(tmp);
     Args cmd = {GUI_CXX, "-std=c++17", src + "/jogo.cpp", "-o", src + "/g"};
     std::istringstream s(pc.saida);
     for (std::string a; s >> a;) cmd.push_back(a);
@@ -132,7 +147,8 @@ TEST_F(Instalado, JogoComPkgConfig) {
 // gui.h needs nothing before it and brings no library header with it: a
 // game sees the framework's calls only.
 TEST_F(Instalado, CabecalhoSozinho) {
-    const std::string d = temporario("cabecalho"), tu = d + "/so_gui.cpp";
+    Temporario tmp("cabecalho");
+    const std::string tu = tmp.dir + "/so_gui.cpp";
     std::ofstream(tu) << R"(#include <gui.h>
 #if defined(SDL_h_) || defined(SDL_MIXER_H_) || defined(_SDL2_gfxPrimitives_h)
 #error gui.h pulls in the libraries

@@ -141,7 +141,8 @@ TEST(Arranque, PosicaoDaJanela) {
 
 // Sounds cached during the run are freed before the mixer and SDL shut down.
 TEST(Desligamento, SonsLiberadosAntesDoMixer) {
-    const std::string wav = rastro::wav_temporario();
+    rastro::Temporario tmp("gui-som");
+    const std::string wav = rastro::wav_em(tmp.dir);
     ASSERT_FALSE(wav.empty());
     auto env = TELA;
     env.insert(env.end(), {"JOGO_MODO=quit_desenhar", "JOGO_SOM=" + wav});

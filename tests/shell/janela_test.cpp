@@ -25,13 +25,12 @@ namespace {
 // going to files.
 struct Filho {
     pid_t pid = -1;
+    rastro::Temporario tmp{"gui-janela"};
     std::string saida, erro;
 
     Filho(const std::string& prog, const std::vector<std::string>& env) {
-        char dir[] = "/tmp/gui-janela-XXXXXX";
-        const std::string d = mkdtemp(dir) ? dir : "/tmp";
-        saida = d + "/saida";
-        erro = d + "/erro";
+        saida = tmp.dir + "/saida";
+        erro = tmp.dir + "/erro";
         pid = fork();
         if (pid == 0) {
             setpgid(0, 0);

@@ -24,10 +24,9 @@ struct Falha {
     bool init;             // gui_init ran
 };
 
-std::string sem_diretorio() {
-    char dir[] = "/tmp/gui-partida-XXXXXX";
-    return std::string(mkdtemp(dir) ? dir : "/tmp") + "/nao/existe/saida.raw";
-}
+// A file in a directory that cannot exist, even for root: /dev/null is no
+// directory.
+const char* const SEM_DIRETORIO = "/dev/null/nao/existe/saida.raw";
 
 const Linhas CLEANUP = {"espiao Mix_Quit", "espiao SDL_Quit"};
 
@@ -35,7 +34,7 @@ const Falha FALHAS[] = {
     {"SDL_Init", {"SDL_VIDEODRIVER=bogus"}, "espiao SDL_Init 0x7231 -> -1", "SDL_Init error: ", "\n",
      {}, false},
     {"Mix_OpenAudio",
-     {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sem_diretorio()},
+     {"SDL_AUDIODRIVER=disk", std::string("SDL_DISKAUDIOFILE=") + SEM_DIRETORIO},
      "espiao Mix_OpenAudio 44100 0x8010 2 2048 -> -1", "SDL_mixer Error: ", "\n",
      {"espiao SDL_Quit"}, false},
     {"SDL_GetDisplayBounds", {"ESPIAO_FALHA=SDL_GetDisplayBounds"},
@@ -121,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Passos, Partida, testing::ValuesIn(FALHAS),
 
 // A failure after gui_init still releases the sounds the game loaded there.
 TEST(Partida, SonsDeGuiInitLiberados) {
-    const std::string wav = rastro::wav_temporario();
+    rastro::Temporario tmp("gui-som");
+    const std::string wav = rastro::wav_em(tmp.dir);
     ASSERT_FALSE(wav.empty());
     for (const char* env : {"ESPIAO_FALHA=SDL_CreateWindow", "SDL_VIDEODRIVER=dummy"}) {
         auto e = rastro::roda(processo::programa("jogo_traco"), {env, "JOGO_SOM=" + wav});

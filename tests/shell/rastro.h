@@ -1,7 +1,9 @@
 // Running the shell's test games and reading what they and the recorder
 // (libespiao.so, preloaded) wrote on standard error.
 #pragma once
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -106,11 +108,24 @@ inline std::string diferenca(const std::vector<std::string>& esperado,
     return s.str();
 }
 
-// A short silent WAV file (16-bit stereo, 44100 Hz) in a new directory.
-inline std::string wav_temporario() {
-    char dir[] = "/tmp/gui-som-XXXXXX";
-    if (!mkdtemp(dir)) return "";
-    std::string caminho = std::string(dir) + "/silencio.wav";
+// A new directory under /tmp, removed with everything in it at the end.
+struct Temporario {
+    std::string dir;
+    explicit Temporario(const char* nome = "gui") {
+        std::string modelo = std::string("/tmp/") + nome + "-XXXXXX";
+        if (mkdtemp(modelo.data())) dir = modelo;
+    }
+    ~Temporario() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+    Temporario(const Temporario&) = delete;
+    Temporario& operator=(const Temporario&) = delete;
+};
+
+// A short silent WAV file (16-bit stereo, 44100 Hz) in dir; its path.
+inline std::string wav_em(const std::string& dir) {
+    std::string caminho = dir + "/silencio.wav";
     std::ofstream f(caminho, std::ios::binary);
     auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
@@ -128,7 +143,7 @@ inline std::string wav_temporario() {
     f.write("data", 4);
     u32(dados);
     f << std::string(dados, '\0');
-    return caminho;
+    return f ? caminho : "";
 }
 
 }  // namespace rastro
