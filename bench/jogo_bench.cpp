@@ -107,6 +107,7 @@ void conta(const std::string& nome, int lotes, int lote, F f) {
 struct Par {
     std::string nome;
     int lote;
+    int iteracoes;
     bool desenhado;
     std::function<void(benchmark::State&)> mede;
     std::function<void(int)> conta;
@@ -114,8 +115,8 @@ struct Par {
 std::vector<Par> pares;
 
 template <class A, class B>
-void registra(const std::string& nome, int lote, bool desenhado, A a, B b) {
-    pares.push_back({nome, lote, desenhado,
+void registra(const std::string& nome, int lote, bool desenhado, A a, B b, int iteracoes = 64) {
+    pares.push_back({nome, lote, iteracoes, desenhado,
                      [=](benchmark::State& st) { mede_par(st, lote, desenhado, a, b); },
                      [=](int n) {
                          conta(nome + " gui", n, lote, a);
@@ -127,7 +128,9 @@ void registra(const std::string& nome, int lote, bool desenhado, A a, B b) {
 constexpr double R = 0.25, G = 0.5, B = 0.75;
 constexpr Uint8 R8 = 63, G8 = 127, B8 = 191;
 
-// The batch sizes keep each timed batch near 30 us and the queue short.
+// The batch sizes keep each timed batch near 30 us and the queue short; the
+// frame drawn to the end, at the mercy of llvmpipe's threads, gets more
+// iterations.
 void registra_pares() {
     // Shapes the game draws (a building's body and roof, the score) and an
     // ellipse, which the framework offers other games.
@@ -142,10 +145,8 @@ void registra_pares() {
     // A whole frame: the calls alone, and drawn to the end by llvmpipe.
     registra("quadro", 2, false, [] { cena::desenha_jogo(); }, [] { cena::desenha_direto(ren); });
     registra("quadro_desenhado", 1, true, [] { cena::desenha_jogo(); },
-             [] { cena::desenha_direto(ren); });
+             [] { cena::desenha_direto(ren); }, 256);
 }
-
-constexpr int BENCH_ITERACOES = 64;
 
 std::vector<Uint32> le_quadro() {
     int w = 0, h = 0;
@@ -226,7 +227,7 @@ void roda() {
     for (auto& p : pares)
         benchmark::RegisterBenchmark(p.nome.c_str(), p.mede)
             ->UseManualTime()
-            ->Iterations(BENCH_ITERACOES)
+            ->Iterations(p.iteracoes)
             ->Unit(benchmark::kMicrosecond);
 
     auto args = linha_de_comando();

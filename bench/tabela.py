@@ -273,7 +273,7 @@ def main():
           f"{versao('libsdl2-gfx-1.0-0')}, SDL2_mixer {versao('libsdl2-mixer-2.0-0')}.")
     print(f"Drawing calls and frame: SDL video driver `{ctx.get('video_driver')}`, renderer "
           f"`{ctx.get('sdl_renderer')}`; {gb['tela_ret']['reps']} repetitions in random order, "
-          "each the median of 64 paired batches; ratio is the median (range) over repetitions. "
+          "each the median of 64 paired batches (256 for the frame drawn to the end); ratio is the median (range) over repetitions. "
           f"Instructions: callgrind, main thread, collected only around the calls. Scene: "
           f"{ctx.get('scene')}; the two pictures are {ctx.get('scene_check')}.")
     print(f"Game runs: the real game under Xvfb (vsync), dummy audio, Space released every 30 "
