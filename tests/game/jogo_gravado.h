@@ -4,6 +4,7 @@
 // from the recorded calls: the scene tells the game's state.
 #pragma once
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -149,3 +150,9 @@ struct PeloNome {
 };
 
 }  // namespace gravado
+
+// GoogleTest shows a case's parameter by its nome field when it has one.
+template <class P>
+auto operator<<(std::ostream& os, const P& caso) -> decltype(caso.nome, os) {
+    return os << caso.nome;
+}
