@@ -1,0 +1,420 @@
+// Skyrazer as a player meets it: the real program in a window on a private
+// X server, Space pressed on the keyboard, the screen read back pixel for
+// pixel, the window closed the way a window manager asks.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "processo.h"
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+/* ---- The screen -------------------------------------------------------- */
+
+struct Cor {
+    uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Cor& o) const { return r == o.r && g == o.g && b == o.b; }
+    bool operator!=(const Cor& o) const { return !(*this == o); }
+};
+constexpr Cor PRETO{0, 0, 0}, BRANCO{255, 255, 255}, VERMELHO{255, 0, 0};
+
+std::string to_string(Cor c) {
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+struct Imagem {
+    int w = 0, h = 0;
+    std::vector<Cor> px;
+    Cor em(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+    bool operator==(const Imagem& o) const {
+        return w == o.w && h == o.h &&
+               std::equal(px.begin(), px.end(), o.px.begin(), o.px.end());
+    }
+};
+
+// A binary PPM (P6, maxval 255).
+Imagem le_ppm(const std::string& d) {
+    Imagem im;
+    std::istringstream in(d);
+    std::string magia;
+    int max = 0;
+    in >> magia >> im.w >> im.h >> max;
+    in.get();
+    if (magia != "P6" || max != 255 || im.w <= 0 || im.h <= 0) return {};
+    const size_t n = static_cast<size_t>(im.w) * im.h;
+    const size_t inicio = static_cast<size_t>(in.tellg());
+    if (d.size() < inicio + 3 * n) return {};
+    im.px.resize(n);
+    for (size_t i = 0; i < n; i++)
+        im.px[i] = {static_cast<uint8_t>(d[inicio + 3 * i]), static_cast<uint8_t>(d[inicio + 3 * i + 1]),
+                    static_cast<uint8_t>(d[inicio + 3 * i + 2])};
+    return im;
+}
+
+// The 800 x 600 window whose top-left corner is at (x, y) on the screen.
+Imagem captura(const processo::Xvfb& x11, int x, int y) {
+    const auto r = processo::executa({"/usr/bin/env", "import", "-window", "root", "-crop",
+                                      "800x600+" + std::to_string(x) + "+" + std::to_string(y),
+                                      "+repage", "-depth", "8", "ppm:-"},
+                                     {x11.env()}, 20);
+    Imagem im = le_ppm(r.saida);
+    EXPECT_EQ(im.w, 800) << "no screenshot: " << r.erro;
+    EXPECT_EQ(im.h, 600);
+    return im;
+}
+
+// Bounding box of the pixels of colour c in the rows y0 to y1; x0 -1 if none.
+struct Caixa {
+    int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    int largura() const { return x1 - x0 + 1; }
+    int altura() const { return y1 - y0 + 1; }
+};
+Caixa caixa_de(const Imagem& im, Cor c, int y0 = 0, int y1 = 599) {
+    Caixa k;
+    for (int y = y0; y <= y1; y++)
+        for (int x = 0; x < im.w; x++) {
+            if (im.em(x, y) != c) continue;
+            if (k.x0 < 0 || x < k.x0) k.x0 = x;
+            if (k.y0 < 0) k.y0 = y;
+            k.x1 = std::max(k.x1, x);
+            k.y1 = y;
+        }
+    return k;
+}
+
+// The pixels of the cell at (x, y) of a against those at (rx, ry) of ref.
+std::string compara_celula(const Imagem& a, int x, int y, const Imagem& ref, int rx, int ry,
+                           int larg, int alt) {
+    int diferentes = 0;
+    for (int j = 0; j < alt; j++)
+        for (int i = 0; i < larg; i++)
+            if (a.em(x + i, y + j) != ref.em(rx + i, ry + j)) diferentes++;
+    return diferentes ? std::to_string(diferentes) + " pixels differ" : "";
+}
+
+/* ---- The city as seen -------------------------------------------------- */
+
+struct Visto {
+    Cor cor;
+    int blocos = 0;  // 0 when nothing of it shows
+    bool telha = false;
+};
+
+// Reads the twenty buildings and checks their shapes: whole blocks, a roof
+// filling the top block, each box covering both its corners, so that the
+// right edge column of a building shows wherever its right neighbour is
+// lower, and column 700 belongs to the last one.
+std::vector<Visto> le_cidade(const Imagem& im, std::string* erro) {
+    std::vector<Visto> v(20);
+    std::ostringstream e;
+    for (int i = 0; i < 20; i++) {
+        const int x = 100 + 30 * i;
+        Visto& p = v[i];
+        p.cor = im.em(x + 15, 599);
+        if (p.cor == PRETO) continue;
+        int topo = 599;
+        while (topo > 0 && im.em(x + 15, topo - 1) == p.cor) topo--;
+        if ((600 - topo) % 30 != 0) e << "building " << i << " top at " << topo << ", not whole blocks; ";
+        p.blocos = (600 - topo) / 30;
+        p.telha = im.em(x, topo) != p.cor;
+        for (int y = topo; y < 600; y++)
+            for (int c = 0; c < 30; c++) {
+                const int k = (y - topo) / 2;  // the roof's rows come in pairs
+                const bool tinta = !p.telha || y - topo >= 30 || (c >= 15 - k && c <= 15 + k);
+                if ((im.em(x + c, y) == p.cor) != tinta) {
+                    e << "building " << i << " pixel (" << x + c << ", " << y << ") is "
+                      << to_string(im.em(x + c, y)) << "; ";
+                    c = 30;
+                    y = 600;
+                }
+            }
+    }
+    for (int i = 0; i < 20; i++) {
+        const int x = 100 + 30 * i;
+        if (v[i].cor == PRETO) continue;
+        const int corpo = 600 - 30 * v[i].blocos + (v[i].telha ? 30 : 0);
+        const int vizinho = i < 19 ? 600 - 30 * v[i + 1].blocos : 600;
+        for (int y = corpo; y < std::min(vizinho, 600); y++)
+            if (im.em(x + 30, y) != v[i].cor) {
+                e << "building " << i << " does not cover its right edge at row " << y << "; ";
+                break;
+            }
+    }
+    for (int y = 400; y < 600; y++)
+        if (im.em(99, y) != PRETO || im.em(701, y) != PRETO) {
+            e << "something beside the city at row " << y << "; ";
+            break;
+        }
+    *erro = e.str();
+    return v;
+}
+
+bool iguais(const std::vector<Visto>& a, const std::vector<Visto>& b) {
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i].cor != b[i].cor || a[i].blocos != b[i].blocos || a[i].telha != b[i].telha) return false;
+    return true;
+}
+
+/* ---- Programs on the X server ------------------------------------------ */
+
+processo::Resultado x11(const processo::Xvfb& x, std::vector<std::string> argv, double limite = 20) {
+    argv.insert(argv.begin(), "/usr/bin/env");
+    return processo::executa(argv, {x.env()}, limite);
+}
+
+// A program run in the background on the X server, with its window.
+class Janela {
+  public:
+    Janela(const processo::Xvfb& x, const std::string& programa, const std::string& titulo)
+        : x_(x), t_([this, programa] {
+              res_ = processo::executa({programa},
+                                       {x_.env(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, 120);
+          }) {
+        const auto r = x11(x_, {"xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                "^" + titulo + "$"});
+        std::istringstream in(r.saida);
+        in >> id;
+        if (id.empty()) return;
+        const auto g = x11(x_, {"xdotool", "getwindowgeometry", "--shell", id}).saida;
+        std::sscanf(g.substr(g.find("X=")).c_str(), "X=%d", &x0);
+        std::sscanf(g.substr(g.find("Y=")).c_str(), "Y=%d", &y0);
+        std::sscanf(g.substr(g.find("WIDTH=")).c_str(), "WIDTH=%d", &largura);
+        std::sscanf(g.substr(g.find("HEIGHT=")).c_str(), "HEIGHT=%d", &altura);
+        // With no window manager the keyboard follows the pointer.
+        x11(x_, {"xdotool", "mousemove", std::to_string(x0 + 400), std::to_string(y0 + 300)});
+    }
+    ~Janela() { fecha(); }
+
+    Imagem tela() const { return captura(x_, x0, y0); }
+
+    // Asks the window to close and waits for the program's end.
+    const processo::Resultado& fecha() {
+        if (t_.joinable()) {
+            if (!id.empty()) x11(x_, {processo::programa("fecha_janela"), id});
+            t_.join();
+        }
+        return res_;
+    }
+
+    std::string id;
+    int x0 = -1, y0 = -1, largura = 0, altura = 0;
+
+  private:
+    const processo::Xvfb& x_;
+    processo::Resultado res_;
+    std::thread t_;
+};
+
+// Screenshots until pronto says so, at most limite seconds; the last one.
+template <class F>
+Imagem espera(const Janela& j, double limite, F pronto) {
+    const auto fim = Relogio::now() + std::chrono::duration<double>(limite);
+    Imagem im = j.tela();
+    while (!pronto(im) && Relogio::now() < fim) im = j.tela();
+    return im;
+}
+
+// The texts as the framework draws them alone: "3" at (750, 10), "6" at
+// (750, 60) and "GAME OVER" at (300, 250).
+Imagem referencia(const processo::Xvfb& x) {
+    Janela j(x, processo::programa("textos_de_referencia"), "textos de referencia");
+    EXPECT_FALSE(j.id.empty());
+    Imagem a = j.tela(), b;
+    for (int n = 0; n < 20 && !(a == b); n++) {
+        usleep(100000);
+        b = a;
+        a = j.tela();
+    }
+    EXPECT_EQ(j.fecha().status, 0);
+    return a;
+}
+
+}  // namespace
+
+/* ---- The window and the city ------------------------------------------- */
+
+struct Monitor {
+    int largura, altura;
+};
+
+class JanelaNaTela : public testing::TestWithParam<Monitor> {};
+
+// Centred on the screen; "Skyrazer", 800 x 600; the same city on every run;
+// the red helicopter on its first pass; a close request ends it with 0.
+TEST_P(JanelaNaTela, CentradaComACidadeEFechaComZero) {
+    const Monitor m = GetParam();
+    processo::Xvfb x(m.largura, m.altura);
+    ASSERT_TRUE(x.ok());
+    std::vector<Visto> primeira;
+    for (int vez = 0; vez < 2; vez++) {
+        Janela j(x, processo::programa("skyrazer"), "Skyrazer");
+        ASSERT_FALSE(j.id.empty()) << "no window titled Skyrazer";
+        EXPECT_EQ(j.x0, (m.largura - 800) / 2);
+        EXPECT_EQ(j.y0, (m.altura - 600) / 2);
+        EXPECT_EQ(j.largura, 800);
+        EXPECT_EQ(j.altura, 600);
+        const Imagem im = espera(j, 10, [](const Imagem& i) {
+            const Caixa h = caixa_de(i, VERMELHO);
+            return h.x0 >= 0 && h.x1 < 780;
+        });
+        std::string erro;
+        const auto cidade = le_cidade(im, &erro);
+        EXPECT_EQ(erro, "");
+        for (int i = 0; i < 20; i++) {
+            EXPECT_NE(cidade[i].cor, PRETO) << "building " << i;
+            EXPECT_GE(cidade[i].blocos, 2) << "building " << i;
+            EXPECT_LE(cidade[i].blocos, 6) << "building " << i;
+        }
+        const Caixa h = caixa_de(im, VERMELHO);
+        EXPECT_EQ(h.largura(), 31);
+        EXPECT_EQ(h.altura(), 21);
+        EXPECT_EQ((h.y0 - 100) % 20, 0) << "helicopter's top at " << h.y0;
+        if (vez == 0)
+            primeira = cidade;
+        else
+            EXPECT_TRUE(iguais(cidade, primeira)) << "another city on the second run";
+        const auto& r = j.fecha();
+        EXPECT_FALSE(r.expirou) << "the close request did not end the program";
+        EXPECT_EQ(r.status, 0) << r.saida << r.erro;
+        EXPECT_EQ(r.saida, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Telas, JanelaNaTela,
+                         testing::Values(Monitor{1024, 768}, Monitor{1101, 701}),
+                         [](const testing::TestParamInfo<Monitor>& m) {
+                             return std::to_string(m.param.largura) + "x" +
+                                    std::to_string(m.param.altura);
+                         });
+
+/* ---- A game ------------------------------------------------------------ */
+
+// Space while the helicopter is over the city: a white bomb comes out
+// under it, a building loses three blocks and its roof, "3" shows at
+// (750, 10). Then the game runs out: "GAME OVER" over a frozen scene.
+TEST(Jogador, BombaPontosEFim) {
+    processo::Xvfb x(1024, 768);
+    ASSERT_TRUE(x.ok());
+    const Imagem ref = referencia(x);
+    Janela j(x, processo::programa("skyrazer"), "Skyrazer");
+    ASSERT_FALSE(j.id.empty());
+
+    // Wait for the helicopter at the city's left end on an early pass.
+    int heli_x = -1;
+    Imagem im = espera(j, 15, [&](const Imagem& i) {
+        const Caixa h = caixa_de(i, VERMELHO);
+        heli_x = h.x0;
+        return h.x0 >= 90 && h.x0 <= 330 && h.y0 <= 200;
+    });
+    ASSERT_GE(heli_x, 90) << "the helicopter never came over the city";
+    x11(x, {"xdotool", "key", "space"});
+    std::string erro;
+    const auto antes = le_cidade(im, &erro);
+    ASSERT_EQ(erro, "");
+    const int heli_y = caixa_de(im, VERMELHO).y0;
+
+    // A white 6 x 11 box comes out under the helicopter, which flies on.
+    Caixa bomba;
+    im = espera(j, 5, [&](const Imagem& i) {
+        bomba = caixa_de(i, BRANCO, 60, 599);
+        return bomba.x0 >= 0 && bomba.y0 > heli_y + 21;  // not cut off by the helicopter
+    });
+    ASSERT_GE(bomba.x0, 0) << "no bomb came out";
+    EXPECT_EQ(bomba.largura(), 6);
+    EXPECT_EQ(bomba.altura(), 11);
+    EXPECT_EQ(caixa_de(im, BRANCO, bomba.y0, bomba.y1).x1, bomba.x1);
+    for (int y = bomba.y0; y <= bomba.y1; y++)
+        for (int c = bomba.x0; c <= bomba.x1; c++) ASSERT_EQ(im.em(c, y), BRANCO);
+    EXPECT_GE(bomba.x0, heli_x + 13);
+    EXPECT_LT(bomba.x0, caixa_de(im, VERMELHO).x0 + 13);
+
+    // The hit: one building (two when the bomb falls on the line between
+    // two of the same height) three blocks lower and without its roof.
+    im = espera(j, 5, [&](const Imagem& i) {
+        std::string e;
+        return !iguais(le_cidade(i, &e), antes);
+    });
+    const auto depois = le_cidade(im, &erro);
+    EXPECT_EQ(erro, "");
+    int acertos = 0;
+    for (int i = 0; i < 20; i++) {
+        if (iguais({depois[i]}, {antes[i]})) continue;
+        acertos++;
+        const int px = 100 + 30 * i;
+        EXPECT_TRUE(bomba.x0 < px + 30 && bomba.x0 + 5 >= px) << "building " << i << " not under the bomb";
+        if (antes[i].blocos > 3) {
+            EXPECT_EQ(depois[i].blocos, antes[i].blocos - 3) << "building " << i;
+            EXPECT_EQ(depois[i].cor, antes[i].cor);
+            EXPECT_FALSE(depois[i].telha);
+        } else {
+            EXPECT_EQ(depois[i].cor, PRETO) << "building " << i << " still shows";
+        }
+    }
+    ASSERT_TRUE(acertos == 1 || acertos == 2) << acertos << " buildings changed";
+    EXPECT_EQ(caixa_de(im, BRANCO, 60, 599).x0, -1) << "the bomb is still drawn after its hit";
+    const int ref_y = acertos == 1 ? 10 : 60;
+    EXPECT_EQ(compara_celula(im, 750, 10, ref, 750, ref_y, 24, 39), "") << "the score";
+    EXPECT_EQ(compara_celula(im, 774, 10, ref, 774, ref_y, 26, 39), "") << "beyond the one digit";
+
+    // The end: the picture stops changing and "GAME OVER" shows.
+    Imagem anterior = im;
+    im = espera(j, 45, [&](const Imagem& i) {
+        const bool parada = i == anterior;
+        anterior = i;
+        if (!parada) usleep(200000);
+        return parada;
+    });
+    ASSERT_TRUE(im == anterior) << "the game never stopped";
+    EXPECT_EQ(compara_celula(im, 300, 250, ref, 300, 250, 216, 39), "") << "GAME OVER";
+    EXPECT_EQ(compara_celula(im, 750, 10, ref, 750, ref_y, 24, 39), "") << "the score";
+    usleep(500000);
+    EXPECT_TRUE(j.tela() == im) << "the final scene changed";
+
+    const auto& r = j.fecha();
+    EXPECT_FALSE(r.expirou);
+    EXPECT_EQ(r.status, 0) << r.saida << r.erro;
+}
+
+/* ---- scripts/capture --------------------------------------------------- */
+
+// A run under its own X server, a key at a given time, a screenshot of the
+// window alone and an animated GIF.
+TEST(Captura, JanelaEGif) {
+    char modelo[] = "/tmp/skyrazer-captura-XXXXXX";
+    ASSERT_NE(mkdtemp(modelo), nullptr);
+    const std::string dir = modelo;
+    const auto r = processo::executa(
+        {std::string(RAIZ) + "/scripts/capture", "--at", "0.3", "key", "space", "--shot", "2.5",
+         dir + "/tela.png", "--gif", dir + "/jogo.gif", "--until", "3", processo::programa("skyrazer")},
+        {"SDL_VIDEODRIVER=", "DISPLAY="}, 120);
+    ASSERT_EQ(r.status, 0) << r.saida << r.erro;
+    const auto png = processo::executa({"/usr/bin/env", "convert", dir + "/tela.png", "-depth", "8", "ppm:-"});
+    const Imagem im = le_ppm(png.saida);
+    ASSERT_EQ(im.w, 800) << png.erro;
+    ASSERT_EQ(im.h, 600);
+    std::string erro;
+    const auto cidade = le_cidade(im, &erro);
+    EXPECT_EQ(erro, "");
+    int vistos = 0;
+    for (const auto& p : cidade) vistos += p.cor != PRETO;
+    EXPECT_GE(vistos, 19) << "the screenshot does not show the city";
+    const auto gif = processo::executa({"/usr/bin/env", "identify", dir + "/jogo.gif"});
+    ASSERT_EQ(gif.status, 0) << gif.erro;
+    // One line per frame; optimised frames keep the 800 x 600 page.
+    int quadros = 0;
+    std::istringstream linhas(gif.saida);
+    for (std::string l; std::getline(linhas, l);) {
+        EXPECT_NE(l.find(" 800x600+"), std::string::npos) << l;
+        quadros++;
+    }
+    EXPECT_GE(quadros, 5) << gif.saida;
+    processo::executa({"/bin/rm", "-rf", dir});
+}
