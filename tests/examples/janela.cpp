@@ -1,0 +1,178 @@
+#include "janela.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace janela {
+
+namespace {
+
+std::vector<std::string> ambiente(const std::vector<std::string>& extra) {
+    std::map<std::string, std::string> m;
+    for (char** e = environ; *e; e++) {
+        std::string s = *e;
+        m[s.substr(0, s.find('='))] = s;
+    }
+    for (const auto& s : extra) {
+        const auto eq = s.find('=');
+        if (eq + 1 == s.size())
+            m.erase(s.substr(0, eq));
+        else
+            m[s.substr(0, eq)] = s;
+    }
+    std::vector<std::string> v;
+    for (auto& par : m) v.push_back(par.second);
+    return v;
+}
+
+int status_de(int st) {
+    if (WIFEXITED(st)) return WEXITSTATUS(st);
+    if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
+    return -1;
+}
+
+}  // namespace
+
+Fundo::Fundo(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             const std::string& dir, const std::string& saida) {
+    auto envs = ambiente(env);
+    std::vector<char*> cargv, cenv;
+    for (auto& s : argv) cargv.push_back(const_cast<char*>(s.c_str()));
+    cargv.push_back(nullptr);
+    for (auto& s : envs) cenv.push_back(const_cast<char*>(s.c_str()));
+    cenv.push_back(nullptr);
+    pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        const int out = open(saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = open("/dev/null", O_RDONLY);
+        if (out < 0 || in < 0 || chdir(dir.c_str()) != 0) _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        execve(cargv[0], cargv.data(), cenv.data());
+        _exit(127);
+    }
+}
+
+Fundo::~Fundo() {
+    if (pid > 0 && status < 0) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+bool Fundo::espera(double limite_s) {
+    if (status >= 0) return true;
+    return janela::espera(
+        [&] {
+            int st = 0;
+            if (waitpid(pid, &st, WNOHANG) != pid) return false;
+            status = status_de(st);
+            return true;
+        },
+        limite_s);
+}
+
+bool espera(const std::function<bool()>& ok, double limite_s) {
+    const auto fim = std::chrono::steady_clock::now() + std::chrono::duration<double>(limite_s);
+    for (;;) {
+        if (ok()) return true;
+        if (std::chrono::steady_clock::now() > fim) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool xdotool(const processo::Xvfb& x, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {XDOTOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return processo::executa(argv, {x.env()}, 30).status == 0;
+}
+
+bool acha(const processo::Xvfb& x, const std::string& titulo, Fundo* dono, Janela* j,
+          double limite_s) {
+    bool achou = false;
+    espera(
+        [&] {
+            if (dono->espera(0)) return true;
+            auto r = processo::executa({XDOTOOL, "search", "--onlyvisible", "--name",
+                                        "^" + titulo + "$"},
+                                       {x.env()}, 10);
+            if (r.status != 0 || r.saida.empty()) return false;
+            j->id = r.saida.substr(0, r.saida.find('\n'));
+            auto g = processo::executa({XDOTOOL, "getwindowgeometry", "--shell", j->id},
+                                       {x.env()}, 10);
+            if (g.status != 0) return false;
+            std::istringstream in(g.saida);
+            std::map<std::string, int> v;
+            for (std::string linha; std::getline(in, linha);) {
+                const auto eq = linha.find('=');
+                if (eq != std::string::npos) v[linha.substr(0, eq)] = std::atoi(linha.c_str() + eq + 1);
+            }
+            j->x = v["X"];
+            j->y = v["Y"];
+            j->w = v["WIDTH"];
+            j->h = v["HEIGHT"];
+            return achou = j->w > 0 && j->h > 0;
+        },
+        limite_s);
+    return achou;
+}
+
+tela::Quadro captura(const processo::Xvfb& x, const Janela& j) {
+    tela::Quadro q;
+    const std::string recorte = std::to_string(j.w) + "x" + std::to_string(j.h) + "+" +
+                                std::to_string(j.x) + "+" + std::to_string(j.y);
+    auto r = processo::executa({IMPORT, "-window", "root", "-crop", recorte, "+repage",
+                                "-depth", "8", "rgb:-"},
+                               {x.env()}, 30);
+    const size_t n = static_cast<size_t>(j.w) * static_cast<size_t>(j.h);
+    if (r.status != 0 || r.saida.size() != 3 * n) return q;
+    q.w = j.w;
+    q.h = j.h;
+    q.px.reserve(n);
+    for (size_t i = 0; i < n; i++)
+        q.px.push_back({static_cast<uint8_t>(r.saida[3 * i]), static_cast<uint8_t>(r.saida[3 * i + 1]),
+                        static_cast<uint8_t>(r.saida[3 * i + 2])});
+    return q;
+}
+
+bool espera_quadro(const processo::Xvfb& x, const Janela& j,
+                   const std::function<bool(const tela::Quadro&)>& pronto, tela::Quadro* ultimo,
+                   double limite_s) {
+    tela::Quadro q;
+    const bool ok = espera([&] { q = captura(x, j); return q.w > 0 && pronto(q); }, limite_s);
+    if (ultimo) *ultimo = std::move(q);
+    return ok;
+}
+
+std::string le_arquivo(const std::string& caminho) {
+    std::ifstream f(caminho, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+DirTemp::DirTemp() {
+    std::string modelo = (std::filesystem::temp_directory_path() / "gui-XXXXXX").string();
+    if (mkdtemp(modelo.data()) != nullptr) caminho = modelo;
+}
+
+DirTemp::~DirTemp() {
+    std::error_code erro;
+    if (!caminho.empty()) std::filesystem::remove_all(caminho, erro);
+}
+
+}  // namespace janela

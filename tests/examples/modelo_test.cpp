@@ -1,0 +1,108 @@
+// The game template, copied out of the tree the way an author starts a
+// game: built against the framework installed with cmake --install, once
+// through its CMake package and once with its Makefile and pkg-config, then
+// played: the window shows the ball, the ball goes where the left button
+// is clicked, and releasing Escape ends the game with status 0.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "janela.h"
+
+namespace {
+
+constexpr double BUILD_S = 600;  // bound on one configure or build step
+constexpr double LIMITE_S = 30;
+constexpr tela::Cor PRETO = {0, 0, 0};
+constexpr int BOLA_R = 20;       // the template's ball
+
+// Runs a build step; on failure its output becomes the assertion message.
+testing::AssertionResult passo(const std::vector<std::string>& argv,
+                               const std::vector<std::string>& env = {}) {
+    const auto r = processo::executa(argv, env, BUILD_S);
+    if (r.status == 0) return testing::AssertionSuccess();
+    std::string cmd;
+    for (const auto& a : argv) cmd += a + " ";
+    return testing::AssertionFailure() << cmd << "-> status " << r.status << "\n" << r.saida << r.erro;
+}
+
+struct Modo {
+    const char* nome;
+    // Builds the template copied in dir against the framework in prefix;
+    // gives the program's path.
+    std::string (*constroi)(const std::string& dir, const std::string& prefix);
+};
+
+void PrintTo(const Modo& m, std::ostream* os) { *os << m.nome; }
+
+std::string com_cmake(const std::string& dir, const std::string& prefix) {
+    std::vector<std::string> conf = {CMAKE, "-S", dir, "-B", dir + "/build",
+                                     "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_CXX_COMPILER=" CXX};
+    if (std::string(SAN_FLAGS).size() > 0) {
+        conf.push_back("-DCMAKE_CXX_FLAGS=" SAN_FLAGS);
+        conf.push_back("-DCMAKE_EXE_LINKER_FLAGS=" SAN_FLAGS);
+    }
+    EXPECT_TRUE(passo(conf));
+    // The package found is the one just installed.
+    const std::string cache = janela::le_arquivo(dir + "/build/CMakeCache.txt");
+    EXPECT_NE(cache.find("gui_DIR:PATH=" + prefix + "/" LIBDIR "/cmake/gui"), std::string::npos);
+    EXPECT_TRUE(passo({CMAKE, "--build", dir + "/build"}));
+    return dir + "/build/jogo";
+}
+
+std::string com_make(const std::string& dir, const std::string& prefix) {
+    EXPECT_TRUE(passo({MAKE, "-C", dir, "CXX=" CXX, "CXXFLAGS=-std=c++17 -O2 -Wall -Wextra " SAN_FLAGS,
+                       "LDFLAGS=" SAN_FLAGS},
+                      {"PKG_CONFIG_PATH=" + prefix + "/" LIBDIR "/pkgconfig"}));
+    return dir + "/jogo";
+}
+
+class Modelo : public testing::TestWithParam<Modo> {};
+
+TEST_P(Modelo, ConstroiContraOInstaladoERoda) {
+    janela::DirTemp tmp;
+    ASSERT_FALSE(tmp.caminho.empty());
+    const std::string prefix = tmp.caminho + "/prefixo", dir = tmp.caminho + "/jogo";
+    ASSERT_TRUE(passo({CMAKE, "--install", BUILD_DIR, "--prefix", prefix}));
+    std::filesystem::copy(MODELO_DIR, dir, std::filesystem::copy_options::recursive);
+
+    const std::string programa = GetParam().constroi(dir, prefix);
+    ASSERT_FALSE(HasFailure());
+
+    processo::Xvfb x(1024, 768);
+    ASSERT_TRUE(x.ok());
+    janela::Fundo jogo({programa}, {x.env(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"}, dir, tmp.caminho + "/saida.txt");
+    janela::Janela j;
+    ASSERT_TRUE(janela::acha(x, "Meu jogo", &jogo, &j)) << janela::le_arquivo(tmp.caminho + "/saida.txt");
+    EXPECT_EQ(j.w, 640);
+    EXPECT_EQ(j.h, 480);
+
+    // The ball: first in the middle, then where the click was.
+    const auto bola_em = [&](int cx, int cy) {
+        tela::Quadro q;
+        int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+        const bool ok = janela::espera_quadro(
+            x, j,
+            [&](const tela::Quadro& f) {
+                f.caixa(PRETO, &x0, &y0, &x1, &y1);
+                return x0 == cx - BOLA_R && y0 == cy - BOLA_R && x1 == cx + BOLA_R && y1 == cy + BOLA_R;
+            },
+            &q, LIMITE_S);
+        EXPECT_TRUE(ok) << "drawn in " << x0 << "," << y0 << " .. " << x1 << "," << y1;
+    };
+    bola_em(320, 240);
+    ASSERT_TRUE(janela::xdotool(x, {"mousemove", std::to_string(j.x + 100), std::to_string(j.y + 90),
+                                    "click", "1"}));
+    bola_em(100, 90);
+
+    ASSERT_TRUE(janela::xdotool(x, {"key", "Escape"}));
+    ASSERT_TRUE(jogo.espera(LIMITE_S)) << "still running after Escape";
+    EXPECT_EQ(jogo.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modelo, Modelo,
+                         testing::Values(Modo{"PacoteCMake", com_cmake}, Modo{"MakefilePkgConfig", com_make}),
+                         [](const testing::TestParamInfo<Modo>& i) { return std::string(i.param.nome); });
+
+}  // namespace

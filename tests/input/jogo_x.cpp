@@ -1,0 +1,40 @@
+// A game that prints every key and mouse call it gets, for a driver that
+// sends it real X input. Releasing Escape ends it; so does a time limit.
+#include <gui.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr double LIMITE_S = 90;  // seconds of run after which the game gives up
+double tempo = 0;
+
+}  // namespace
+
+void gui_init(String* titulo, int* largura, int* altura) {
+    *titulo = "entrada real";
+    *largura = 640;
+    *altura = 480;
+}
+
+void gui_tecla(String t, int soltou) {
+    std::printf("tecla \"%s\" %d\n", t, soltou);
+    std::fflush(stdout);
+    if (soltou && std::strcmp(t, "Escape") == 0) gui_quit();
+}
+
+void gui_mouse(int x, int y, int botao, int soltou) {
+    std::printf("mouse %d %d %d %d\n", x, y, botao, soltou);
+    std::fflush(stdout);
+}
+
+void gui_tique(double dt) {
+    tempo += dt;
+    if (tempo > LIMITE_S) {
+        std::printf("no Escape within %.0f s\n", LIMITE_S);
+        gui_quit();
+    }
+}
+
+void gui_desenhar() {}

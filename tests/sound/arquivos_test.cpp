@@ -1,0 +1,152 @@
+// Files that cannot be loaded, or only in part. A failure prints the load
+// message with the library's own error text, plays nothing, keeps no
+// stream open and leaves the framework playing other sounds; the next call
+// with the same name tries again. Under the sanitizers the runs also check
+// for leaks.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "cena.h"
+
+using namespace amostras;
+
+namespace {
+
+constexpr int NIVEL_RUIM = 2000;  // level of the samples in the bad files
+constexpr int NIVEL_BOM = 1000;   // level of the sound played after them
+constexpr size_t DECLARADOS = 1000;
+constexpr size_t PRESENTES = 300;
+
+// A valid stereo WAV of quadros frames at NIVEL_RUIM.
+std::vector<uint8_t> valido(size_t quadros = DECLARADOS) {
+    return wav(constante(TAXA, 2, quadros, NIVEL_RUIM));
+}
+
+// Offsets of fields in the canonical 44-byte header.
+constexpr size_t FMT_TAMANHO = 16, CANAIS = 22, TAXA_EM = 24, DATA_TAMANHO = 40;
+
+// The first bytes of a valid file of DECLARADOS frames.
+std::vector<uint8_t> cortado(size_t bytes) {
+    auto v = valido();
+    v.resize(bytes);
+    return v;
+}
+
+// A valid file with one header field changed (16 bits for CANAIS, else 32).
+std::vector<uint8_t> com(size_t campo, uint32_t valor, size_t quadros = DECLARADOS) {
+    auto v = valido(quadros);
+    const int bytes = campo == CANAIS ? 2 : 4;
+    for (int i = 0; i < bytes; i++) v[campo + i] = static_cast<uint8_t>(valor >> (8 * i));
+    return v;
+}
+
+struct Ruim {
+    const char* nome;
+    // Makes the file at the path given; nothing for a file that is missing.
+    std::function<void(const std::string&)> cria;
+    std::vector<std::string> env;
+    // Frames the loader makes of it, or -1 when the load fails.
+    int quadros;
+};
+
+void PrintTo(const Ruim& r, std::ostream* os) {
+    *os << r.nome;
+}
+
+const std::string ESTRITO = "SDL_WAVE_TRUNCATION=strict";
+
+const Ruim CASOS[] = {
+    {"Inexistente", nullptr, {}, -1},
+    {"Vazio", [](auto& p) { grava(p, std::vector<uint8_t>{}); }, {}, -1},
+    {"CabecalhoCortado", [](auto& p) { grava(p, cortado(20)); }, {}, -1},
+    {"Texto", [](auto& p) { grava(p, std::string("isto nao e um som\nRIFF WAVE\n")); }, {}, -1},
+    {"Diretorio", [](auto& p) { mkdir(p.c_str(), 0755); }, {}, -1},
+    {"FmtEnorme", [](auto& p) { grava(p, com(FMT_TAMANHO, 0xFFFFFFF0u)); }, {}, -1},
+    {"SemCanais", [](auto& p) { grava(p, com(CANAIS, 0)); }, {}, -1},
+    {"TaxaZero", [](auto& p) { grava(p, com(TAXA_EM, 0)); }, {}, -1},
+    // By default the loader keeps the whole frames that are there; with
+    // SDL_WAVE_TRUNCATION=strict it refuses the file.
+    {"DadosCortados", [](auto& p) { grava(p, cortado(44 + PRESENTES * 4)); }, {}, PRESENTES},
+    {"DadosCortadosEstrito", [](auto& p) { grava(p, cortado(44 + PRESENTES * 4)); }, {ESTRITO}, -1},
+    {"SoCabecalho", [](auto& p) { grava(p, cortado(44)); }, {}, 0},
+    {"TamanhoEnorme",
+     [](auto& p) { grava(p, com(DATA_TAMANHO, 0xFFFFFFF0u, PRESENTES)); }, {}, PRESENTES},
+    {"TamanhoEnormeEstrito",
+     [](auto& p) { grava(p, com(DATA_TAMANHO, 0xFFFFFFF0u, PRESENTES)); }, {ESTRITO}, -1},
+};
+
+// Under the sanitizers: leak checking on for the game. The libraries SDL
+// unloads at shutdown are kept mapped, or what they still held would show
+// as leaks of unknown origin; what they keep on purpose is suppressed.
+std::vector<std::string> ambiente(std::vector<std::string> env) {
+#ifdef SOM_VAZAMENTOS
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back("ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=1");
+    env.push_back("LSAN_OPTIONS=suppressions=" SOM_VAZAMENTOS ":print_suppressions=0");
+    env.push_back("SOM_MANTEM_BIBLIOTECAS=1");
+#endif
+    return env;
+}
+
+class Arquivo : public testing::TestWithParam<Ruim> {};
+
+TEST_P(Arquivo, MensagemDaBibliotecaEDepoisSegue) {
+    const Ruim& caso = GetParam();
+    cena::Cena c;
+    const std::string p = c.arquivo("ruim.wav");
+    if (caso.cria) caso.cria(p);
+    const std::string bom =
+        c.wav("bom.wav", constante(TAXA, 2, cena::quadros_ms(50), NIVEL_BOM));
+    c.quadro().tocar(0, p).tocar(0, p).fd_livre(p).espera(300).tocar(1, bom).espera(300);
+    const auto r = c.roda(ambiente(caso.env));
+    ASSERT_EQ(r.status, 0) << r.erro;
+    EXPECT_TRUE(cena::Cena::queixas(r).empty()) << r.erro;
+#ifdef SOM_VAZAMENTOS
+    EXPECT_EQ(r.erro.find("LeakSanitizer"), std::string::npos) << r.erro;
+#endif
+
+    const auto cargas = c.chamadas("carrega");
+    const auto tocas = c.chamadas("toca");
+    const Gravacao g = c.gravacao();
+    const std::vector<Patamar> ouvido = patamares(g.esq);
+
+    if (caso.quadros < 0) {
+        const auto erros = c.chamadas("erro");
+        ASSERT_EQ(erros.size(), 2u);
+        std::string esperado;
+        for (const auto& e : erros) {
+            EXPECT_FALSE(e.campos[0].empty());
+            EXPECT_EQ(e.campos[0].find('\n'), std::string::npos);
+            esperado += cena::FALHA + e.campos[0] + "\n";
+        }
+        EXPECT_EQ(r.saida, esperado);
+        EXPECT_EQ(c.aberturas(p), 2) << "tried again on the second call";
+        ASSERT_EQ(cargas.size(), 3u);
+        for (int i = 0; i < 2; i++) EXPECT_EQ(cargas[i].campos[1], "1");
+        ASSERT_EQ(tocas.size(), 1u) << "only the good sound is played";
+        ASSERT_EQ(ouvido.size(), 1u);
+    } else {
+        EXPECT_EQ(r.saida, "");
+        EXPECT_EQ(c.aberturas(p), 1);
+        ASSERT_EQ(cargas.size(), 2u);
+        ASSERT_EQ(tocas.size(), 3u);
+        // Both calls start in one frame: the frames there sound twice.
+        if (caso.quadros > 0) {
+            ASSERT_EQ(ouvido.size(), 2u);
+            EXPECT_EQ(ouvido[0].valor, 2 * NIVEL_RUIM);
+            EXPECT_EQ(ouvido[0].quadros, static_cast<size_t>(caso.quadros));
+        }
+    }
+    // The good sound still plays, whole, after the bad file.
+    ASSERT_FALSE(ouvido.empty());
+    EXPECT_EQ(ouvido.back().valor, NIVEL_BOM);
+    EXPECT_EQ(ouvido.back().quadros, cena::quadros_ms(50));
+}
+
+INSTANTIATE_TEST_SUITE_P(Som, Arquivo, testing::ValuesIn(CASOS),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
+}  // namespace
