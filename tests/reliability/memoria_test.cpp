@@ -85,12 +85,22 @@ TEST(Memoria, Valgrind) {
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
     const std::string rel = filho::le_arquivo(log);
     std::printf("valgrind run: %.1f s\n", s);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(rel, m, std::regex("ERROR SUMMARY: ([0-9,]+) errors"))) << rel;
-    std::printf("valgrind: %s\n", m[0].str().c_str());
-    EXPECT_EQ(m[1].str(), "0") << rel;
-    EXPECT_NE(rel.find("definitely lost: 0 bytes"), std::string::npos) << rel;
-    EXPECT_NE(rel.find("indirectly lost: 0 bytes"), std::string::npos) << rel;
+    // One summary per process: the game's, and any fork of it that valgrind
+    // followed (libdbus forks to launch a session bus).
+    const std::regex resumo(
+        "ERROR SUMMARY: ([0-9,]+) errors|(definitely|indirectly) lost: ([0-9,]+) bytes");
+    int resumos = 0;
+    for (std::sregex_iterator i(rel.begin(), rel.end(), resumo), fim; i != fim; ++i) {
+        const std::smatch& m = *i;
+        if (m[1].matched) {
+            resumos++;
+            std::printf("valgrind: %s\n", m[0].str().c_str());
+            EXPECT_EQ(m[1].str(), "0") << rel;
+        } else {
+            EXPECT_EQ(m[3].str(), "0") << m[0].str() << "\n" << rel;
+        }
+    }
+    EXPECT_GT(resumos, 0) << rel;
     EXPECT_EQ(st, 0) << rel;
 }
 
