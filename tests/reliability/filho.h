@@ -1,4 +1,4 @@
-// Helpers of the reliability tests: a program started in the background in
+// Support of the reliability tests: a program started in the background in
 // its own process group, screenshots of an X display, the processes left
 // in a group.
 #pragma once

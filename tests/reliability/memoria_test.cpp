@@ -7,7 +7,7 @@
 //
 // Built with the paths of: SKYRAZER (the game to run under valgrind, empty
 // when the build is sanitized), SKYRAZER_ASAN (an ASan build of the game,
-// empty when the compiler has none), FECHA_JANELA (the close helper),
+// empty when the compiler has none), FECHA_JANELA (the window closer),
 // VALGRIND, VALGRIND_SUPP, LSAN_SUPP and DRI_SWRAST (Mesa's software DRI
 // driver, or empty).
 #include <gtest/gtest.h>
