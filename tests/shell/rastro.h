@@ -1,0 +1,149 @@
+// Running the shell's test games and reading what they and the recorder
+// (libespiao.so, preloaded) wrote on standard error.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "processo.h"
+
+namespace rastro {
+
+struct Execucao {
+    processo::Resultado r;
+    std::vector<std::string> linhas;  // the "jogo " and "espiao " lines, in order
+};
+
+inline std::string espiao() { return processo::programa("libespiao.so"); }
+
+// The environment that preloads the recorder.
+inline std::vector<std::string> com_o_espiao() {
+    // A shared AddressSanitizer runtime (GCC's) insists on being loaded first.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {"LD_PRELOAD=" + espiao(), std::string("ASAN_OPTIONS=") +
+                                          (asan ? std::string(asan) + ":" : "") +
+                                          "verify_asan_link_order=0"};
+}
+
+// Runs prog with env; com_espiao preloads the recorder.
+inline Execucao roda(const std::string& prog, std::vector<std::string> env, bool com_espiao = true,
+                     double limite_s = 120) {
+    if (com_espiao)
+        for (auto& v : com_o_espiao()) env.push_back(v);
+    Execucao e;
+    e.r = processo::executa({prog}, env, limite_s);
+    std::istringstream s(e.r.erro);
+    for (std::string l; std::getline(s, l);)
+        if (l.rfind("jogo ", 0) == 0 || l.rfind("espiao ", 0) == 0) e.linhas.push_back(l);
+    return e;
+}
+
+inline bool comeca(const std::string& s, const std::string& prefixo) {
+    return s.rfind(prefixo, 0) == 0;
+}
+
+// The result after " -> " of the first line starting with prefixo; empty if none.
+inline std::string resultado(const std::vector<std::string>& linhas, const std::string& prefixo) {
+    for (const auto& l : linhas)
+        if (comeca(l, prefixo)) {
+            auto p = l.find(" -> ");
+            return p == std::string::npos ? "" : l.substr(p + 4);
+        }
+    return "";
+}
+
+inline void troca(std::string& s, const std::string& de, const std::string& para) {
+    if (de.empty()) return;
+    for (size_t p = s.find(de); p != std::string::npos; p = s.find(de, p + para.size()))
+        s.replace(p, de.size(), para);
+}
+
+// The calls in a comparable form: the window, renderer and sound pointers
+// become JAN, REN and SOM; tick readings and dt lose their values; event
+// polls keep only the type of the six handled events ("vazio" when the
+// queue is empty) and drop the rest.
+inline std::vector<std::string> chaves(const std::vector<std::string>& linhas) {
+    const std::string jan = resultado(linhas, "espiao SDL_CreateWindow ");
+    const std::string ren = resultado(linhas, "espiao SDL_CreateRenderer ");
+    const std::string som = resultado(linhas, "espiao Mix_LoadWAV_RW ");
+    static const std::set<std::string> tratados = {"0x100", "0x300", "0x301", "0x400", "0x401", "0x402"};
+    std::vector<std::string> v;
+    for (std::string l : linhas) {
+        if (comeca(l, "espiao SDL_PollEvent -> 0")) {
+            v.push_back("espiao SDL_PollEvent vazio");
+            continue;
+        }
+        if (comeca(l, "espiao SDL_PollEvent -> 1 ")) {
+            const std::string tipo = l.substr(26);
+            if (tratados.count(tipo)) v.push_back("espiao SDL_PollEvent " + tipo);
+            continue;
+        }
+        if (comeca(l, "espiao SDL_GetTicks") || comeca(l, "jogo gui_tique"))
+            l = l.substr(0, l.find(" -> "));
+        if (jan != "(nil)") troca(l, jan, "JAN");
+        if (ren != "(nil)") troca(l, ren, "REN");
+        if (som != "(nil)") troca(l, som, "SOM");
+        v.push_back(l);
+    }
+    return v;
+}
+
+// The first difference between two sequences, with some context; empty if equal.
+inline std::string diferenca(const std::vector<std::string>& esperado,
+                             const std::vector<std::string>& obtido) {
+    size_t i = 0;
+    while (i < esperado.size() && i < obtido.size() && esperado[i] == obtido[i]) i++;
+    if (i == esperado.size() && i == obtido.size()) return "";
+    std::ostringstream s;
+    s << "first difference at line " << i << "\n";
+    for (size_t j = i > 3 ? i - 3 : 0; j < i + 4; j++) {
+        s << "  expected: " << (j < esperado.size() ? esperado[j] : "(end)") << "\n";
+        s << "       got: " << (j < obtido.size() ? obtido[j] : "(end)") << "\n";
+    }
+    return s.str();
+}
+
+// A new directory under /tmp, removed with everything in it at the end.
+struct Temporario {
+    std::string dir;
+    explicit Temporario(const char* nome = "gui") {
+        std::string modelo = std::string("/tmp/") + nome + "-XXXXXX";
+        if (mkdtemp(modelo.data())) dir = modelo;
+    }
+    ~Temporario() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+    Temporario(const Temporario&) = delete;
+    Temporario& operator=(const Temporario&) = delete;
+};
+
+// A short silent WAV file (16-bit stereo, 44100 Hz) in dir; its path.
+inline std::string wav_em(const std::string& dir) {
+    std::string caminho = dir + "/silencio.wav";
+    std::ofstream f(caminho, std::ios::binary);
+    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t dados = 4410 * 4;
+    f.write("RIFF", 4);
+    u32(36 + dados);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(44100);
+    u32(44100 * 4);
+    u16(4);
+    u16(16);
+    f.write("data", 4);
+    u32(dados);
+    f << std::string(dados, '\0');
+    return f ? caminho : "";
+}
+
+}  // namespace rastro
