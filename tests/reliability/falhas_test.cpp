@@ -3,7 +3,7 @@
 // terminal.
 //
 // Built with the paths of SKYRAZER (the game), JOGO_ENXURRADA and
-// JOGO_RELOGIO (the test games beside this file) and FALHA_SDL (the
+// JOGO_VOLTA (the test games beside this file) and FALHA_SDL (the
 // preloadable library that makes one SDL call fail).
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -102,7 +102,7 @@ TEST(Falhas, EnxurradaDeEventosChegaInteiraEEmOrdem) {
 // SDL_GetTicks starting 300 ms before 0xFFFFFFFF: the game's ticks stay
 // small and add up to the time elapsed, and the game flies on as usual.
 TEST(Falhas, VoltaDoContadorDeMilissegundos) {
-    auto r = processo::executa({JOGO_RELOGIO}, {"SDL_VIDEODRIVER=offscreen"}, 60);
+    auto r = processo::executa({JOGO_VOLTA}, {"SDL_VIDEODRIVER=offscreen"}, 60);
     ASSERT_EQ(r.status, 0) << r.saida << r.erro;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(
