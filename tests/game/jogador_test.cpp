@@ -174,7 +174,7 @@ processo::Resultado x11(const processo::Xvfb& x, std::vector<std::string> argv, 
 class Janela {
   public:
     Janela(const processo::Xvfb& x, const std::string& programa, const std::string& titulo)
-        : x_(x), t_([this, programa] {
+        : x_(x), titulo_(titulo), t_([this, programa] {
               res_ = processo::executa({programa},
                                        {x_.env(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, 120);
           }) {
@@ -198,7 +198,7 @@ class Janela {
     // Asks the window to close and waits for the program's end.
     const processo::Resultado& fecha() {
         if (t_.joinable()) {
-            if (!id.empty()) x11(x_, {processo::programa("fecha_janela"), id});
+            if (!id.empty()) x11(x_, {processo::programa("janela_x"), "fecha", titulo_});
             t_.join();
         }
         return res_;
@@ -209,6 +209,7 @@ class Janela {
 
   private:
     const processo::Xvfb& x_;
+    std::string titulo_;
     processo::Resultado res_;
     std::thread t_;
 };

@@ -41,7 +41,7 @@ bool joga(const std::string& display, double espera_janela_s) {
         filho::xdotool(display, {"key", "space"});
         std::this_thread::sleep_for(1500ms);
     }
-    return processo::executa({FECHA_JANELA, "Skyrazer"}, {"DISPLAY=" + display}, 10).status == 0;
+    return processo::executa({FECHA_JANELA, "fecha", "Skyrazer"}, {"DISPLAY=" + display}, 10).status == 0;
 }
 
 // Runs argv on a fresh display while a game is played on it; the status.
