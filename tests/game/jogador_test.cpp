@@ -326,7 +326,8 @@ TEST(Jogador, BombaPontosEFim) {
     Caixa bomba;
     im = espera(j, 5, [&](const Imagem& i) {
         bomba = caixa_de(i, BRANCO, 60, 599);
-        return bomba.x0 >= 0 && bomba.y0 > heli_y + 21;  // not cut off by the helicopter
+        // Clear of the helicopter, and not text: a bomb is 11 rows tall.
+        return bomba.x0 >= 0 && bomba.y0 > heli_y + 21 && bomba.altura() <= 11;
     });
     ASSERT_GE(bomba.x0, 0) << "no bomb came out";
     EXPECT_EQ(bomba.largura(), 6);
