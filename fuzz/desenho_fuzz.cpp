@@ -22,16 +22,9 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-namespace {
+#include "confere.h"
 
-void falha(const char* o_que) {
-    std::fprintf(stderr, "invariant broken: %s\n", o_que);
-    std::abort();
-}
-#define CONFERE(cond) \
-    do {              \
-        if (!(cond)) falha(#cond); \
-    } while (0)
+namespace {
 
 constexpr int INTS[] = {INT_MIN, INT_MIN + 1, -65537, -65536, -32769, -32768, -32767, -800,
                         -1, 0, 1, 2, 30, 399, 799, 800, 32766, 32767, 32768, 65535,

@@ -10,6 +10,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "confere.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -38,15 +40,6 @@ struct Chamada {
 };
 
 std::vector<Chamada> quadro;
-
-void falha(const char* o_que) {
-    std::fprintf(stderr, "invariant broken: %s\n", o_que);
-    std::abort();
-}
-#define CONFERE(cond) \
-    do {              \
-        if (!(cond)) falha(#cond); \
-    } while (0)
 
 /* ---- A copy of the state, for comparing one step with the next --------- */
 

@@ -19,16 +19,9 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-namespace {
+#include "confere.h"
 
-void falha(const char* o_que) {
-    std::fprintf(stderr, "invariant broken: %s\n", o_que);
-    std::abort();
-}
-#define CONFERE(cond) \
-    do {              \
-        if (!(cond)) falha(#cond); \
-    } while (0)
+namespace {
 
 // The key name SDL_GetKeyName hands out; null means SDL's own.
 const char* nome_falso = nullptr;

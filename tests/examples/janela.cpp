@@ -13,29 +13,10 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
-
 namespace janela {
 
 namespace {
 
-std::vector<std::string> ambiente(const std::vector<std::string>& extra) {
-    std::map<std::string, std::string> m;
-    for (char** e = environ; *e; e++) {
-        std::string s = *e;
-        m[s.substr(0, s.find('='))] = s;
-    }
-    for (const auto& s : extra) {
-        const auto eq = s.find('=');
-        if (eq + 1 == s.size())
-            m.erase(s.substr(0, eq));
-        else
-            m[s.substr(0, eq)] = s;
-    }
-    std::vector<std::string> v;
-    for (auto& par : m) v.push_back(par.second);
-    return v;
-}
 
 int status_de(int st) {
     if (WIFEXITED(st)) return WEXITSTATUS(st);
@@ -47,7 +28,7 @@ int status_de(int st) {
 
 Fundo::Fundo(const std::vector<std::string>& argv, const std::vector<std::string>& env,
              const std::string& dir, const std::string& saida) {
-    auto envs = ambiente(env);
+    auto envs = processo::ambiente(env);
     std::vector<char*> cargv, cenv;
     for (auto& s : argv) cargv.push_back(const_cast<char*>(s.c_str()));
     cargv.push_back(nullptr);

@@ -36,20 +36,7 @@ bool existe(const std::string& caminho, bool executavel = false) {
     return !executavel || access(caminho.c_str(), X_OK) == 0;
 }
 
-// A new directory under /tmp, removed with everything in it at the end.
-struct Temporario {
-    std::string dir;
-    explicit Temporario(const char* nome) {
-        std::string modelo = std::string("/tmp/gui-") + nome + "-XXXXXX";
-        if (mkdtemp(modelo.data())) dir = modelo;
-    }
-    ~Temporario() {
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-    }
-    Temporario(const Temporario&) = delete;
-    Temporario& operator=(const Temporario&) = delete;
-};
+using processo::Temporario;
 
 void copia(const std::string& de, const std::string& para) {
     std::ifstream f(de, std::ios::binary);

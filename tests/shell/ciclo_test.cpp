@@ -141,7 +141,7 @@ TEST(Arranque, PosicaoDaJanela) {
 
 // Sounds cached during the run are freed before the mixer and SDL shut down.
 TEST(Desligamento, SonsLiberadosAntesDoMixer) {
-    rastro::Temporario tmp("gui-som");
+    rastro::Temporario tmp("som");
     const std::string wav = rastro::wav_em(tmp.dir);
     ASSERT_FALSE(wav.empty());
     auto env = TELA;

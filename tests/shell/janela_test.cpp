@@ -25,7 +25,7 @@ namespace {
 // going to files.
 struct Filho {
     pid_t pid = -1;
-    rastro::Temporario tmp{"gui-janela"};
+    rastro::Temporario tmp{"janela"};
     std::string saida, erro;
 
     Filho(const std::string& prog, const std::vector<std::string>& env) {

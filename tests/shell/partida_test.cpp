@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Passos, Partida, testing::ValuesIn(FALHAS),
 
 // A failure after gui_init still releases the sounds the game loaded there.
 TEST(Partida, SonsDeGuiInitLiberados) {
-    rastro::Temporario tmp("gui-som");
+    rastro::Temporario tmp("som");
     const std::string wav = rastro::wav_em(tmp.dir);
     ASSERT_FALSE(wav.empty());
     for (const char* env : {"ESPIAO_FALHA=SDL_CreateWindow", "SDL_VIDEODRIVER=dummy"}) {

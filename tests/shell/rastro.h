@@ -108,20 +108,7 @@ inline std::string diferenca(const std::vector<std::string>& esperado,
     return s.str();
 }
 
-// A new directory under /tmp, removed with everything in it at the end.
-struct Temporario {
-    std::string dir;
-    explicit Temporario(const char* nome = "gui") {
-        std::string modelo = std::string("/tmp/") + nome + "-XXXXXX";
-        if (mkdtemp(modelo.data())) dir = modelo;
-    }
-    ~Temporario() {
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-    }
-    Temporario(const Temporario&) = delete;
-    Temporario& operator=(const Temporario&) = delete;
-};
+using processo::Temporario;
 
 // A short silent WAV file (16-bit stereo, 44100 Hz) in dir; its path.
 inline std::string wav_em(const std::string& dir) {

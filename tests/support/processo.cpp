@@ -9,13 +9,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 extern char** environ;
 
 namespace processo {
-
-namespace {
 
 std::vector<std::string> ambiente(const std::vector<std::string>& extra) {
     std::map<std::string, std::string> m;
@@ -37,7 +36,15 @@ std::vector<std::string> ambiente(const std::vector<std::string>& extra) {
     return v;
 }
 
-}  // namespace
+Temporario::Temporario(const std::string& nome) {
+    std::string modelo = "/tmp/gui-" + nome + "-XXXXXX";
+    if (mkdtemp(modelo.data())) dir = modelo;
+}
+
+Temporario::~Temporario() {
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+}
 
 Resultado executa(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                   double limite_s) {

@@ -17,6 +17,19 @@ struct Resultado {
 Resultado executa(const std::vector<std::string>& argv,
                   const std::vector<std::string>& env = {}, double limite_s = 60);
 
+// The current environment plus extra, as execve wants it: "NAME=value"
+// sets NAME, "NAME=" alone removes it.
+std::vector<std::string> ambiente(const std::vector<std::string>& extra);
+
+// A new directory /tmp/gui-<nome>-XXXXXX, removed with its contents at the end.
+struct Temporario {
+    explicit Temporario(const std::string& nome);
+    ~Temporario();
+    Temporario(const Temporario&) = delete;
+    Temporario& operator=(const Temporario&) = delete;
+    std::string dir;  // empty when it could not be made
+};
+
 // Path of a built program, from the directory of the running test binary.
 std::string programa(const std::string& nome);
 
