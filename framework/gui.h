@@ -79,8 +79,9 @@ void gui_desenhar();
  * |larg| + 1 by |alt| + 1 pixels; negative sizes extend left or up. */
 void tela_ret(int x, int y, int larg, int alt, double r, double g, double b);
 
-/* Filled ellipse centred on (x, y) with semi-axes rx and ry: 2rx + 1 by
- * 2ry + 1 pixels; a radius of 0 gives a line, a negative one nothing. */
+/* Filled ellipse centred on (x, y) with semi-axes rx and ry, at most 2rx + 1
+ * by 2ry + 1 pixels, one span per row as SDL2_gfx fills it; a radius of 0
+ * gives a line, both 0 the pixel (x, y), a negative one nothing. */
 void tela_elipse(int x, int y, int rx, int ry, double r, double g, double b);
 
 /* Filled circle: tela_elipse with both semi-axes raio. */
