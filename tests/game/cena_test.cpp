@@ -2,6 +2,8 @@
 // in which order.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "jogo_gravado.h"
 
 using namespace gravado;
@@ -31,6 +33,21 @@ void com_telha(std::vector<Chamada>& q, int i) {
     q.push_back(ret(x, 570, 30, 30, r_do(i), g_do(i), b_do(i)));
 }
 
+// The city of cidade() as drawn, building i by building i; a building in
+// mudados is drawn as the box given there instead.
+void predios(std::vector<Chamada>& q, const std::map<int, Chamada>& mudados = {}) {
+    for (int i = 0; i < NPREDIOS; i++) {
+        if (auto m = mudados.find(i); m != mudados.end())
+            q.push_back(m->second);
+        else if (i == 5)
+            q.push_back(ret(250, 420, 30, 180, r_do(i), g_do(i), b_do(i)));
+        else if (i == 19)
+            q.push_back(ret(670, 480, 30, 120, r_do(i), g_do(i), b_do(i)));
+        else
+            com_telha(q, i);
+    }
+}
+
 }  // namespace
 
 TEST(Cena, PrimeiroQuadro) {
@@ -38,14 +55,7 @@ TEST(Cena, PrimeiroQuadro) {
         cidade();
         Partida p;
         std::vector<Chamada> q = {ret(0, 100, 30, 20, 1, 0, 0)};
-        for (int i = 0; i < NPREDIOS; i++) {
-            if (i == 5)
-                q.push_back(ret(250, 420, 30, 180, r_do(i), g_do(i), b_do(i)));
-            else if (i == 19)
-                q.push_back(ret(670, 480, 30, 120, r_do(i), g_do(i), b_do(i)));
-            else
-                com_telha(q, i);
-        }
+        predios(q);
         EXPECT_EQ(p.quadro(), q) << "expected\n" << to_string(q);
     });
 }
@@ -69,16 +79,7 @@ TEST(Cena, TudoNaOrdem) {
             texto(300, 250, "GAME OVER", 1, 1, 1),
             texto(750, 10, "3", 1, 1, 1),
         };
-        for (int i = 0; i < NPREDIOS; i++) {
-            if (i == 3)
-                q.push_back(ret(190, 630, 30, -30, r_do(i), g_do(i), b_do(i)));
-            else if (i == 5)
-                q.push_back(ret(250, 420, 30, 180, r_do(i), g_do(i), b_do(i)));
-            else if (i == 19)
-                q.push_back(ret(670, 480, 30, 120, r_do(i), g_do(i), b_do(i)));
-            else
-                com_telha(q, i);
-        }
+        predios(q, {{3, ret(190, 630, 30, -30, r_do(3), g_do(3), b_do(3))}});
         EXPECT_EQ(p.quadro(), q) << "expected\n" << to_string(q);
     });
 }
