@@ -12,8 +12,13 @@
 #include <SDL2_gfxPrimitives.h>
 #include <SDL_mixer.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
@@ -57,6 +62,10 @@ constexpr int NOME_MAX = 255;
 // Sound cache entries.
 constexpr int MAX_WAVS = 20;
 
+// Video drivers that show nothing. SDL falls back to them when no display
+// can be opened; they are accepted only when asked for by name.
+constexpr const char* DRIVERS_SEM_TELA[] = {"offscreen", "dummy"};
+
 // Every text the framework prints. MSG_TELA has no line break; the
 // full-cache text is Latin-1 (0xE7 is the c-cedilla) and goes out via puts.
 constexpr const char* MSG_INIT = "SDL_Init error: %s\n";
@@ -66,6 +75,12 @@ constexpr const char* MSG_JANELA = "SDL_CreateWindow error: %s\n";
 constexpr const char* MSG_RENDER = "SDL_CreateRenderer error: %s\n";
 constexpr const char* MSG_SOM_CHEIO = "Acabou o espa\xE7" "o para samples de som!";
 constexpr const char* MSG_SOM_FALHA = "Failed to load scratch sound effect! SDL_mixer Error: %s\n";
+
+// Error texts the framework sets itself, in the SDL error the messages show.
+constexpr const char* ERRO_SEM_TELA = "no display to open a window on (DISPLAY=\"%s\")";
+constexpr const char* ERRO_SEM_DISPLAY = "no display to open a window on (DISPLAY is not set)";
+constexpr const char* ERRO_NAO_ARQUIVO = "Couldn't open %s: not a regular file";
+constexpr const char* ERRO_ABRIR = "Couldn't open %s: %s";
 
 /* ---- Types ------------------------------------------------------------- */
 
@@ -92,6 +107,9 @@ String nome_tecla(int mod, SDL_Keycode code);  // "Ctrl-Alt-Shift-" + key name
 int botao_de(Uint8 button);                // SDL button -> botao 0, 1 or -1
 void trata_evento(const SDL_Event& e);     // one event -> one callback or none
 double intervalo(int t1, int t2);          // seconds between two tick readings
+int sem_tela();                            // SDL fell back to a driver with no display
+int centro(int tela, int janela);          // (tela - janela) / 2 without overflow
+Mix_Chunk* carrega(String arq);            // open and load a sound file, or null
 void cleanup();                            // free sounds, shut mixer and SDL down
 
 // 255 * c truncated to 32 bits, low 8 bits kept. A product that is NaN or
@@ -172,6 +190,49 @@ double intervalo(int t1, int t2) {
     return static_cast<double>(static_cast<Sint32>(d)) / 1000.0;
 }
 
+// A fallback to a driver with no display is a failure, with the display
+// named in the error text; such a driver asked for by name is not.
+int sem_tela() {
+    const char* pedido = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* atual = SDL_GetCurrentVideoDriver();
+    if ((pedido != nullptr && *pedido != '\0') || atual == nullptr) return 0;
+    for (const char* d : DRIVERS_SEM_TELA) {
+        if (SDL_strcasecmp(atual, d) != 0) continue;
+        const char* display = std::getenv("DISPLAY");
+        if (display != nullptr)
+            SDL_SetError(ERRO_SEM_TELA, display);
+        else
+            SDL_SetError("%s", ERRO_SEM_DISPLAY);
+        return 1;
+    }
+    return 0;
+}
+
+// The difference is taken in 64 bits; half of any difference of two ints
+// fits in an int again.
+int centro(int tela, int janela) {
+    return static_cast<int>((static_cast<long long>(tela) - janela) / 2);
+}
+
+// Only a regular file is opened: a device, FIFO or directory could block the
+// frame loop or never end. A failed open keeps its cause in the error text,
+// which the loader would otherwise overwrite.
+Mix_Chunk* carrega(String arq) {
+    struct stat st = {};
+    int causa = 0;
+    if (stat(arq, &st) != 0)
+        causa = errno;
+    else if (!S_ISREG(st.st_mode)) {
+        SDL_SetError(ERRO_NAO_ARQUIVO, arq);
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromFile(arq, "rb");
+    if (rw == nullptr && causa == 0) causa = errno;
+    Mix_Chunk* wav = Mix_LoadWAV_RW(rw, 1);
+    if (rw == nullptr) SDL_SetError(ERRO_ABRIR, arq, std::strerror(causa));
+    return wav;
+}
+
 // The window and renderer go with SDL_Quit.
 void cleanup() {
     for (int i = 0; i < nwavs; i++) Mix_FreeChunk(wavs[i].wav);
@@ -205,6 +266,7 @@ void tela_triang(int x1, int y1, int x2, int y2, int x3, int y3,
 }
 
 void tela_texto(int x, int y, String txt, double r, double g, double b) {
+    if (txt == nullptr) return;
     stringRGBA(ren, corta(x), corta(y), txt, canal(r), canal(g), canal(b), 255);
 }
 
@@ -226,7 +288,7 @@ void som_tocar(String arqwav) {
             puts(MSG_SOM_CHEIO);
             return;
         }
-        wav = Mix_LoadWAV_RW(SDL_RWFromFile(arqwav, "rb"), 1);
+        wav = carrega(arqwav);
         if (wav == nullptr) {
             printf(MSG_SOM_FALHA, SDL_GetError());
             return;
@@ -259,6 +321,11 @@ int main(int argc, char* argv[]) {
         printf(MSG_INIT, SDL_GetError());
         return 1;
     }
+    if (sem_tela()) {
+        printf(MSG_INIT, SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
     if (Mix_OpenAudio(AUDIO_FREQ, AUDIO_FORMATO, AUDIO_CANAIS, AUDIO_BLOCO) < 0) {
         printf(MSG_MIXER, SDL_GetError());
         SDL_Quit();
@@ -270,7 +337,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     gui_init(&titulo, &largura, &altura);
-    SDL_Window* win = SDL_CreateWindow(titulo, (r.w - largura) / 2, (r.h - altura) / 2,
+    SDL_Window* win = SDL_CreateWindow(titulo, centro(r.w, largura), centro(r.h, altura),
                                        largura, altura, SDL_WINDOW_SHOWN);
     if (win == nullptr) {
         printf(MSG_JANELA, SDL_GetError());

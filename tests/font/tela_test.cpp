@@ -110,6 +110,7 @@ const Caso casos[] = {
     {"CutAtTheLeftAndBottomEdges", [] { tela_texto(-12, 580, "MM", 1.0, 0.5, 0.0); },
      celulas(-12, 580, "MM", LARANJA)},
     {"EmptyStringDrawsNothing", [] { tela_texto(100, 100, "", 1.0, 0.5, 0.0); }, {}},
+    {"NullTextDrawsNothing", [] { tela_texto(100, 100, nullptr, 1.0, 0.5, 0.0); }, {}},
     {"SignedCharSelectsHighGlyph", [] { tela_letra(50, 250, static_cast<char>(0xE9), 1.0, 0.5, 0.0); },
      {{50, 250, 0xE9, LARANJA}}},
     {"TwoColoursOfOneChar",

@@ -142,7 +142,8 @@ bool mesmo_termios(const termios& a, const termios& b) {
 }
 
 // Runs argv as the session leader on a new pseudo-terminal, standard input,
-// output and error all on it, as from an interactive shell.
+// output and error all on it, as from an interactive shell, with env
+// ("NAME=value"; "NAME=" removes NAME) on top of the current environment.
 Terminal roda_em_terminal(const std::vector<std::string>& argv,
                           const std::vector<std::string>& env) {
     Terminal t;
@@ -160,7 +161,12 @@ Terminal roda_em_terminal(const std::vector<std::string>& argv,
         ioctl(escravo, TIOCSCTTY, 0);
         for (int fd = 0; fd < 3; fd++) dup2(escravo, fd);
         if (escravo > 2) close(escravo);
-        for (const auto& s : env) putenv(strdup(s.c_str()));
+        // "NAME=" alone removes NAME.
+        for (const auto& s : env)
+            if (s.back() == '=')
+                unsetenv(s.substr(0, s.size() - 1).c_str());
+            else
+                putenv(strdup(s.c_str()));
         std::vector<char*> cargv;
         for (const auto& s : argv) cargv.push_back(const_cast<char*>(s.c_str()));
         cargv.push_back(nullptr);
@@ -227,6 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
     Partida, FalhaNaPartida,
     testing::Values(
         Partida{"SemVideo", {"SDL_VIDEODRIVER=bogus"}, "SDL_Init error: [^\r\n]+\r\n"},
+        // With no driver asked for, SDL would fall back to its offscreen
+        // driver and the game would run unseen. XDG_RUNTIME_DIR is set as
+        // in a desktop session; without it libwayland adds a line of its own.
+        Partida{"SemDisplay", {"SDL_VIDEODRIVER=", "DISPLAY=", "XDG_RUNTIME_DIR=/tmp"},
+                "SDL_Init error: no display to open a window on \\(DISPLAY is not set\\)\r\n"},
+        Partida{"DisplayInexistente", {"SDL_VIDEODRIVER=", "DISPLAY=:999", "XDG_RUNTIME_DIR=/tmp"},
+                "SDL_Init error: no display to open a window on \\(DISPLAY=\":999\"\\)\r\n"},
         Partida{"SemAudio",
                 {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/nonexistent/dir/audio.raw"},
                 "SDL_mixer Error: [^\r\n]+\r\n"},

@@ -115,6 +115,7 @@ TEST(Arranque, PosicaoDaJanela) {
         const char* tela;
         const char* tamanho[2];
         const char* esperado;
+        bool recusavel = false;  // SDL may refuse such a window (status 1)
     } casos[] = {
         {"0,0,1365,901", {"800", "600"}, "282 150 800 600"},
         {"100,50,1365,901", {"800", "600"}, "282 150 800 600"},
@@ -122,12 +123,17 @@ TEST(Arranque, PosicaoDaJanela) {
         {"0,0,1365,901", {"1622", "600"}, "-128 150 1622 600"},
         {"0,0,543,301", {"800", "600"}, "-128 -149 800 600"},
         {"-1920,0,1024,768", {"1024", "768"}, "0 0 1024 768"},
+        // Sizes at the ends of int: the difference is taken without overflow.
+        {"0,0,1365,901", {"-2147483648", "-2147483648"}, "1073742506 1073742274 -2147483648 -2147483648", true},
+        {"0,0,1365,901", {"2147483647", "2147483647"}, "-1073741141 -1073741373 2147483647 2147483647", true},
+        {"0,0,0,0", {"-2147483648", "2147483647"}, "1073741824 -1073741823 -2147483648 2147483647", true},
     };
     for (const auto& c : casos) {
         auto e = rastro::roda(traco(), {std::string("ESPIAO_TELA=") + c.tela, "JOGO_MODO=quit_init",
                                         std::string("JOGO_LARGURA=") + c.tamanho[0],
                                         std::string("JOGO_ALTURA=") + c.tamanho[1]});
-        EXPECT_EQ(e.r.status, 0) << c.tela;
+        EXPECT_TRUE(e.r.status == 0 || (c.recusavel && e.r.status == 1))
+            << c.tela << " status " << e.r.status << "\n" << e.r.erro;
         const std::string esperado = std::string("espiao SDL_CreateWindow \"traco\" ") + c.esperado + " 0x4";
         bool achou = false;
         for (const auto& l : e.linhas)

@@ -1,8 +1,10 @@
 // Files that cannot be loaded, or only in part. A failure prints the load
-// message with the library's own error text, plays nothing, keeps no
-// stream open and leaves the framework playing other sounds; the next call
-// with the same name tries again. Under the sanitizers the runs also check
-// for leaks.
+// message with the library's own error text (or, for a file that cannot be
+// opened, the open's error with its cause), plays nothing, keeps no stream
+// open and leaves the framework playing other sounds; the next call with
+// the same name tries again. Anything but a regular file (a directory, an
+// endless device, a FIFO with no writer) is refused without being opened.
+// Under the sanitizers the runs also check for leaks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -50,6 +52,11 @@ struct Ruim {
     std::vector<std::string> env;
     // Frames the loader makes of it, or -1 when the load fails.
     int quadros;
+    // For a failed open: the cause after "Couldn't open PATH: "; null when
+    // the error text is the loader's own.
+    const char* causa = nullptr;
+    // A path outside the test's directory, such as a device; null for ruim.wav.
+    const char* caminho = nullptr;
 };
 
 void PrintTo(const Ruim& r, std::ostream* os) {
@@ -57,13 +64,19 @@ void PrintTo(const Ruim& r, std::ostream* os) {
 }
 
 const std::string ESTRITO = "SDL_WAVE_TRUNCATION=strict";
+const char* const NAO_COMUM = "not a regular file";
 
 const Ruim CASOS[] = {
-    {"Inexistente", nullptr, {}, -1},
+    {"Inexistente", nullptr, {}, -1, "No such file or directory"},
+    {"Diretorio", [](auto& p) { mkdir(p.c_str(), 0755); }, {}, -1, NAO_COMUM},
+    // Without the refusal these never end (memory grows until the kernel
+    // kills the game) or block the frame loop in open.
+    {"DevZero", nullptr, {}, -1, NAO_COMUM, "/dev/zero"},
+    {"DevUrandom", nullptr, {}, -1, NAO_COMUM, "/dev/urandom"},
+    {"FifoSemEscritor", [](auto& p) { mkfifo(p.c_str(), 0644); }, {}, -1, NAO_COMUM},
     {"Vazio", [](auto& p) { grava(p, std::vector<uint8_t>{}); }, {}, -1},
     {"CabecalhoCortado", [](auto& p) { grava(p, cortado(20)); }, {}, -1},
     {"Texto", [](auto& p) { grava(p, std::string("isto nao e um som\nRIFF WAVE\n")); }, {}, -1},
-    {"Diretorio", [](auto& p) { mkdir(p.c_str(), 0755); }, {}, -1},
     {"FmtEnorme", [](auto& p) { grava(p, com(FMT_TAMANHO, 0xFFFFFFF0u)); }, {}, -1},
     {"SemCanais", [](auto& p) { grava(p, com(CANAIS, 0)); }, {}, -1},
     {"TaxaZero", [](auto& p) { grava(p, com(TAXA_EM, 0)); }, {}, -1},
@@ -96,7 +109,7 @@ class Arquivo : public testing::TestWithParam<Ruim> {};
 TEST_P(Arquivo, MensagemDaBibliotecaEDepoisSegue) {
     const Ruim& caso = GetParam();
     cena::Cena c;
-    const std::string p = c.arquivo("ruim.wav");
+    const std::string p = caso.caminho ? caso.caminho : c.arquivo("ruim.wav");
     if (caso.cria) caso.cria(p);
     const std::string bom =
         c.wav("bom.wav", constante(TAXA, 2, cena::quadros_ms(50), NIVEL_BOM));
@@ -113,14 +126,24 @@ TEST_P(Arquivo, MensagemDaBibliotecaEDepoisSegue) {
     const Gravacao g = c.gravacao();
     const std::vector<Patamar> ouvido = patamares(g.esq);
 
-    if (caso.quadros < 0) {
+    if (caso.causa != nullptr && std::string(caso.causa) == NAO_COMUM) {
+        const std::string texto = "Couldn't open " + p + ": " + caso.causa;
+        EXPECT_EQ(r.saida, cena::FALHA + texto + "\n" + cena::FALHA + texto + "\n");
+        EXPECT_EQ(c.aberturas(p), 0) << "never opened";
+        ASSERT_EQ(cargas.size(), 1u) << "only the good sound is loaded";
+        ASSERT_EQ(tocas.size(), 1u) << "only the good sound is played";
+        ASSERT_EQ(ouvido.size(), 1u);
+    } else if (caso.quadros < 0) {
         const auto erros = c.chamadas("erro");
         ASSERT_EQ(erros.size(), 2u);
         std::string esperado;
         for (const auto& e : erros) {
-            EXPECT_FALSE(e.campos[0].empty());
-            EXPECT_EQ(e.campos[0].find('\n'), std::string::npos);
-            esperado += cena::FALHA + e.campos[0] + "\n";
+            // The open's error and its cause, not the loader's word on a null stream.
+            const std::string texto = caso.causa ? "Couldn't open " + p + ": " + caso.causa
+                                                 : e.campos[0];
+            EXPECT_FALSE(texto.empty());
+            EXPECT_EQ(texto.find('\n'), std::string::npos);
+            esperado += cena::FALHA + texto + "\n";
         }
         EXPECT_EQ(r.saida, esperado);
         EXPECT_EQ(c.aberturas(p), 2) << "tried again on the second call";

@@ -162,10 +162,9 @@ TEST(Cache, FalhaNaoOcupaLugarETentaDeNovo) {
     c.tocar(20, a);
     const auto r = roda(c);
 
-    const auto erros = c.chamadas("erro");
-    ASSERT_EQ(erros.size(), 2u);
-    EXPECT_EQ(r.saida, cena::FALHA + erros[0].campos[0] + "\n" + cena::FALHA +
-                           erros[1].campos[0] + "\n" + cena::CHEIO);
+    EXPECT_EQ(c.chamadas("erro").size(), 2u);
+    const std::string falha = cena::FALHA + "Couldn't open " + depois + ": No such file or directory\n";
+    EXPECT_EQ(r.saida, falha + falha + cena::CHEIO);
     EXPECT_EQ(c.aberturas(depois), 3);
     EXPECT_EQ(c.aberturas(a), 19);
     EXPECT_EQ(c.chamadas("carrega").size(), 22u);
