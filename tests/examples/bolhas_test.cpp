@@ -68,7 +68,7 @@ std::pair<int, int> agulhas(const tela::Quadro& q) {
 class Bolhas : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(x.ok());
+        ASSERT_TRUE(x.ok()) << x.porque;
         ASSERT_FALSE(tmp.caminho.empty());
         audio = tmp.caminho + "/audio.raw";
         // Run from its build directory, where its sounds are.

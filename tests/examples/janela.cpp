@@ -27,7 +27,7 @@ int status_de(int st) {
 }  // namespace
 
 Fundo::Fundo(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-             const std::string& dir, const std::string& saida) {
+             const std::string& dir, const std::string& saida_) : saida(saida_) {
     auto envs = processo::ambiente(env);
     std::vector<char*> cargv, cenv;
     for (auto& s : argv) cargv.push_back(const_cast<char*>(s.c_str()));
@@ -82,34 +82,21 @@ bool xdotool(const processo::Xvfb& x, const std::vector<std::string>& args) {
     return processo::executa(argv, {x.env()}, 30).status == 0;
 }
 
-bool acha(const processo::Xvfb& x, const std::string& titulo, Fundo* dono, Janela* j,
-          double limite_s) {
-    bool achou = false;
-    espera(
-        [&] {
-            if (dono->espera(0)) return true;
-            auto r = processo::executa({XDOTOOL, "search", "--onlyvisible", "--name",
-                                        "^" + titulo + "$"},
-                                       {x.env()}, 10);
-            if (r.status != 0 || r.saida.empty()) return false;
-            j->id = r.saida.substr(0, r.saida.find('\n'));
-            auto g = processo::executa({XDOTOOL, "getwindowgeometry", "--shell", j->id},
-                                       {x.env()}, 10);
-            if (g.status != 0) return false;
-            std::istringstream in(g.saida);
-            std::map<std::string, int> v;
-            for (std::string linha; std::getline(in, linha);) {
-                const auto eq = linha.find('=');
-                if (eq != std::string::npos) v[linha.substr(0, eq)] = std::atoi(linha.c_str() + eq + 1);
-            }
-            j->x = v["X"];
-            j->y = v["Y"];
-            j->w = v["WIDTH"];
-            j->h = v["HEIGHT"];
-            return achou = j->w > 0 && j->h > 0;
-        },
-        limite_s);
-    return achou;
+testing::AssertionResult acha(const processo::Xvfb& x, const std::string& titulo, Fundo* dono,
+                              Janela* j, double limite_s) {
+    janelas::Janela w;
+    std::string porque;
+    if (janelas::espera(x.display, titulo, &w, &porque, [&] { return !dono->espera(0); }, limite_s)) {
+        j->id = w.id;
+        j->x = w.x;
+        j->y = w.y;
+        j->w = w.w;
+        j->h = w.h;
+        return testing::AssertionSuccess();
+    }
+    auto falha = testing::AssertionFailure() << porque;
+    if (dono->status >= 0) falha << "It ended with status " << dono->status << ". ";
+    return falha << "It printed:\n" << le_arquivo(dono->saida);
 }
 
 tela::Quadro captura(const processo::Xvfb& x, const Janela& j) {

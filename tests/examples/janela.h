@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "janelas.h"
 #include "processo.h"
 #include "tela.h"
 
@@ -25,6 +28,7 @@ struct Fundo {
     bool espera(double limite_s);
     int pid = -1;
     int status = -1;
+    std::string saida;  // path of the file with its output
 };
 
 // A top-level window: its X id and its place on the screen.
@@ -34,9 +38,10 @@ struct Janela {
 };
 
 // The visible window named titulo on the server x, polled up to limite_s;
-// gives up early when the program dono has ended.
-bool acha(const processo::Xvfb& x, const std::string& titulo, Fundo* dono, Janela* j,
-          double limite_s = 60);
+// gives up early when the program dono has ended. A failure says whether
+// it was still running, what it printed and which windows there were.
+testing::AssertionResult acha(const processo::Xvfb& x, const std::string& titulo, Fundo* dono,
+                              Janela* j, double limite_s = janelas::LIMITE_S);
 
 // xdotool with args on the server x; true when it ends with status 0.
 bool xdotool(const processo::Xvfb& x, const std::vector<std::string>& args);

@@ -71,10 +71,10 @@ TEST_P(Modelo, ConstroiContraOInstaladoERoda) {
     ASSERT_FALSE(HasFailure());
 
     processo::Xvfb x(1024, 768);
-    ASSERT_TRUE(x.ok());
+    ASSERT_TRUE(x.ok()) << x.porque;
     janela::Fundo jogo({programa}, {x.env(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"}, dir, tmp.caminho + "/saida.txt");
     janela::Janela j;
-    ASSERT_TRUE(janela::acha(x, "Meu jogo", &jogo, &j)) << janela::le_arquivo(tmp.caminho + "/saida.txt");
+    ASSERT_TRUE(janela::acha(x, "Meu jogo", &jogo, &j));
     EXPECT_EQ(j.w, 640);
     EXPECT_EQ(j.h, 480);
 

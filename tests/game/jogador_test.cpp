@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "janelas.h"
 #include "processo.h"
 
 namespace {
@@ -176,18 +178,22 @@ class Janela {
     Janela(const processo::Xvfb& x, const std::string& programa, const std::string& titulo)
         : x_(x), titulo_(titulo), t_([this, programa] {
               res_ = processo::executa({programa},
-                                       {x_.env(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, 120);
+                                       {x_.env(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
+                                       janelas::LIMITE_S + 120);
+              acabou_ = true;
           }) {
-        const auto r = x11(x_, {"xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                "^" + titulo + "$"});
-        std::istringstream in(r.saida);
-        in >> id;
-        if (id.empty()) return;
-        const auto g = x11(x_, {"xdotool", "getwindowgeometry", "--shell", id}).saida;
-        std::sscanf(g.substr(g.find("X=")).c_str(), "X=%d", &x0);
-        std::sscanf(g.substr(g.find("Y=")).c_str(), "Y=%d", &y0);
-        std::sscanf(g.substr(g.find("WIDTH=")).c_str(), "WIDTH=%d", &largura);
-        std::sscanf(g.substr(g.find("HEIGHT=")).c_str(), "HEIGHT=%d", &altura);
+        janelas::Janela w;
+        if (!janelas::espera(x_.display, titulo, &w, &porque, [this] { return !acabou_; })) {
+            fecha();
+            porque += "It ended with status " + std::to_string(res_.status) + "; it printed:\n" +
+                      res_.saida + res_.erro;
+            return;
+        }
+        id = w.id;
+        x0 = w.x;
+        y0 = w.y;
+        largura = w.w;
+        altura = w.h;
         // With no window manager the keyboard follows the pointer.
         x11(x_, {"xdotool", "mousemove", std::to_string(x0 + 400), std::to_string(y0 + 300)});
     }
@@ -206,11 +212,13 @@ class Janela {
 
     std::string id;
     int x0 = -1, y0 = -1, largura = 0, altura = 0;
+    std::string porque;  // why there is no window, with the program's output
 
   private:
     const processo::Xvfb& x_;
     std::string titulo_;
     processo::Resultado res_;
+    std::atomic<bool> acabou_{false};
     std::thread t_;
 };
 
@@ -227,7 +235,7 @@ Imagem espera(const Janela& j, double limite, F pronto) {
 // (750, 60) and "GAME OVER" at (300, 250).
 Imagem referencia(const processo::Xvfb& x) {
     Janela j(x, processo::programa("textos_de_referencia"), "textos de referencia");
-    EXPECT_FALSE(j.id.empty());
+    EXPECT_FALSE(j.id.empty()) << j.porque;
     Imagem a = j.tela(), b;
     for (int n = 0; n < 20 && !(a == b); n++) {
         usleep(100000);
@@ -253,11 +261,11 @@ class JanelaNaTela : public testing::TestWithParam<Monitor> {};
 TEST_P(JanelaNaTela, CentradaComACidadeEFechaComZero) {
     const Monitor m = GetParam();
     processo::Xvfb x(m.largura, m.altura);
-    ASSERT_TRUE(x.ok());
+    ASSERT_TRUE(x.ok()) << x.porque;
     std::vector<Visto> primeira;
     for (int vez = 0; vez < 2; vez++) {
         Janela j(x, processo::programa("skyrazer"), "Skyrazer");
-        ASSERT_FALSE(j.id.empty()) << "no window titled Skyrazer";
+        ASSERT_FALSE(j.id.empty()) << j.porque;
         EXPECT_EQ(j.x0, (m.largura - 800) / 2);
         EXPECT_EQ(j.y0, (m.altura - 600) / 2);
         EXPECT_EQ(j.largura, 800);
@@ -303,10 +311,10 @@ INSTANTIATE_TEST_SUITE_P(Telas, JanelaNaTela,
 // (750, 10). Then the game runs out: "GAME OVER" over a frozen scene.
 TEST(Jogador, BombaPontosEFim) {
     processo::Xvfb x(1024, 768);
-    ASSERT_TRUE(x.ok());
+    ASSERT_TRUE(x.ok()) << x.porque;
     const Imagem ref = referencia(x);
     Janela j(x, processo::programa("skyrazer"), "Skyrazer");
-    ASSERT_FALSE(j.id.empty());
+    ASSERT_FALSE(j.id.empty()) << j.porque;
 
     // Wait for the helicopter at the city's left end on an early pass.
     int heli_x = -1;

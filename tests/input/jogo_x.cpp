@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double LIMITE_S = 90;  // seconds of run after which the game gives up
+constexpr double LIMITE_S = 300;  // seconds of run after which the game gives up
 double tempo = 0;
 
 }  // namespace

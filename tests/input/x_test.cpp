@@ -2,17 +2,19 @@
 // jogo_x, which prints the gui_tecla and gui_mouse calls it gets.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "janelas.h"
 #include "processo.h"
 
 namespace {
 
 constexpr double LIMITE_XDOTOOL_S = 30;
-constexpr double LIMITE_JOGO_S = 150;  // beyond the game's own limit
+constexpr double LIMITE_JOGO_S = janelas::LIMITE_S + 150;  // beyond the game's own limit
 
 processo::Resultado xdotool(const processo::Xvfb& x, std::vector<std::string> args) {
     args.insert(args.begin(), {"/usr/bin/env", "xdotool"});
@@ -42,23 +44,26 @@ std::vector<std::string> sem_repeticoes(const std::vector<std::string>& v) {
 
 TEST(EntradaReal, DoServidorXAteOsCallbacks) {
     processo::Xvfb x(1024, 768);
-    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+    ASSERT_TRUE(x.ok()) << x.porque;
 
     processo::Resultado jogo;
+    std::atomic<bool> acabou{false};
     std::thread t([&] {
         // A long double-click time, so that a slow frame between the two
         // clicks of the double click cannot split it.
         jogo = processo::executa({processo::programa("jogo_x")},
                                  {x.env(), "SDL_VIDEODRIVER=x11", "SDL_MOUSE_DOUBLE_CLICK_TIME=10000"},
                                  LIMITE_JOGO_S);
+        acabou = true;
     });
 
     // No window manager: wait for the window to be mapped, then give it the
     // keyboard focus directly.
-    const auto busca =
-        xdotool(x, {"search", "--sync", "--onlyvisible", "--name", "^entrada real$"});
-    const std::string id = busca.saida.substr(0, busca.saida.find('\n'));
-    EXPECT_FALSE(id.empty()) << "no window: " << busca.erro;
+    janelas::Janela w;
+    std::string porque;
+    janelas::espera(x.display, "entrada real", &w, &porque, [&] { return !acabou; });
+    const std::string id = w.id;
+    EXPECT_FALSE(id.empty()) << porque;
     if (!id.empty()) {
         const std::vector<std::vector<std::string>> passos = {
             {"windowfocus", "--sync", id},

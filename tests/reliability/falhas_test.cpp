@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "filho.h"
+#include "janelas.h"
 #include "processo.h"
 
 namespace {
@@ -43,12 +44,16 @@ bool helicoptero(const std::string& display, int* x, int* y) {
 // at the left edge exactly 20 px lower.
 TEST(Falhas, ParadaDaUmTiqueLongoComUmaSoVolta) {
     processo::Xvfb x(800, 600);  // the window covers the screen at (0, 0)
-    ASSERT_TRUE(x.ok());
+    ASSERT_TRUE(x.ok()) << x.porque;
     const std::string pre = std::string(SAIDA) + "/parada";
     const filho::Filho f = filho::inicia(
         {SKYRAZER}, {x.env(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, pre);
-    ASSERT_TRUE(filho::xdotool(x.display, {"search", "--sync", "--onlyvisible", "--name",
-                                           "^Skyrazer$"}));
+    janelas::Janela w;
+    std::string porque;
+    if (!janelas::espera(x.display, "Skyrazer", &w, &porque, [&] { return processo::vivo(f.pid); })) {
+        filho::mata(f);
+        FAIL() << porque << "It wrote:\n" << filho::le_arquivo(f.saida) << filho::le_arquivo(f.erro);
+    }
     // Stop it in the left part of a pass, so the stop cannot fall between a
     // wrap and the frame that would show it.
     int ax = -1, ay = -1;

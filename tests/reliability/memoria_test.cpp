@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "filho.h"
+#include "janelas.h"
 #include "processo.h"
 
 namespace {
@@ -31,10 +32,14 @@ constexpr double JOGO_S = 28;  // a whole game lasts at most 26 s
 // on it (with no window manager the keyboard goes where the pointer is),
 // releases Space every 1.5 s for JOGO_S seconds, then asks the window to
 // close. False when the window never showed up.
-bool joga(const std::string& display, double espera_janela_s) {
-    if (!filho::xdotool(display, {"search", "--sync", "--onlyvisible", "--name", "^Skyrazer$"},
-                        espera_janela_s))
+bool joga(const std::string& display, const filho::Filho& f) {
+    janelas::Janela w;
+    std::string porque;
+    if (!janelas::espera(display, "Skyrazer", &w, &porque, [&] { return processo::vivo(f.pid); })) {
+        ADD_FAILURE() << porque << "It wrote:\n"
+                      << filho::le_arquivo(f.saida) << filho::le_arquivo(f.erro);
         return false;
+    }
     filho::xdotool(display, {"mousemove", "400", "300"});
     const auto fim = std::chrono::steady_clock::now() + std::chrono::duration<double>(JOGO_S);
     while (std::chrono::steady_clock::now() < fim) {
@@ -46,16 +51,16 @@ bool joga(const std::string& display, double espera_janela_s) {
 
 // Runs argv on a fresh display while a game is played on it; the status.
 int roda_jogo(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-              const std::string& prefixo, double espera_janela_s) {
+              const std::string& prefixo) {
     processo::Xvfb x(800, 600);
-    EXPECT_TRUE(x.ok());
+    EXPECT_TRUE(x.ok()) << x.porque;
     if (!x.ok()) return -1;
     std::vector<std::string> e(env);
     e.push_back(x.env());
     e.push_back("SDL_AUDIODRIVER=dummy");
     e.push_back("SDL_VIDEODRIVER=x11");
     const filho::Filho f = filho::inicia(argv, e, prefixo);
-    const bool jogou = joga(x.display, espera_janela_s);
+    const bool jogou = joga(x.display, f);
     int st = filho::espera(f, 120);
     if (st < 0) {
         filho::mata(f);
@@ -81,7 +86,7 @@ TEST(Memoria, Valgrind) {
                               "--errors-for-leak-kinds=definite,indirect", "--error-exitcode=99",
                               "--num-callers=40", "--keep-debuginfo=yes",
                               "--suppressions=" VALGRIND_SUPP, "--log-file=" + log, SKYRAZER},
-                             mesa_carregado(), std::string(SAIDA) + "/valgrind", 60);
+                             mesa_carregado(), std::string(SAIDA) + "/valgrind");
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
     const std::string rel = filho::le_arquivo(log);
     std::printf("valgrind run: %.1f s\n", s);
@@ -111,7 +116,7 @@ TEST(Memoria, LeakSanitizer) {
     env.push_back("ASAN_OPTIONS=detect_leaks=1:exitcode=23:abort_on_error=0");
     env.push_back("LSAN_OPTIONS=suppressions=" LSAN_SUPP ":print_suppressions=1");
     const std::string prefixo = std::string(SAIDA) + "/lsan";
-    const int st = roda_jogo({SKYRAZER_ASAN}, env, prefixo, 30);
+    const int st = roda_jogo({SKYRAZER_ASAN}, env, prefixo);
     const std::string erro = filho::le_arquivo(prefixo + ".err");
     std::printf("%s", erro.c_str());
     EXPECT_EQ(erro.find("ERROR: LeakSanitizer"), std::string::npos) << erro;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "janelas.h"
 #include "rastro.h"
 
 namespace {
@@ -117,7 +118,7 @@ TEST_P(Janela, CentradaFixaEFechaComStatus0) {
     const std::string xwininfo = no_path("xwininfo"), xprop = no_path("xprop");
     if (xwininfo.empty() || xprop.empty()) GTEST_SKIP() << "xwininfo and xprop (x11-utils) needed";
     processo::Xvfb x(1365, 901);
-    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+    ASSERT_TRUE(x.ok()) << x.porque;
     auto env = c.env;
     env.insert(env.end(), {x.env(), "SDL_VIDEODRIVER=x11"});
     for (auto& v : rastro::com_o_espiao()) env.push_back(v);
@@ -125,8 +126,10 @@ TEST_P(Janela, CentradaFixaEFechaComStatus0) {
     const std::vector<std::string> xenv = {x.env()};
     const std::string janela_x = processo::programa("janela_x");
 
-    auto achada = processo::executa({janela_x, "espera", c.titulo}, xenv, 60);
-    ASSERT_EQ(achada.status, 0) << "no window titled " << c.titulo << "\n" << Filho::le(jogo.erro);
+    janelas::Janela w;
+    std::string porque;
+    ASSERT_TRUE(janelas::espera(x.display, c.titulo, &w, &porque, [&] { return processo::vivo(jogo.pid); }))
+        << porque << "It wrote:\n" << Filho::le(jogo.saida) << Filho::le(jogo.erro);
 
     auto info = processo::executa({xwininfo, "-name", c.titulo}, xenv, 30);
     EXPECT_EQ(campo(info.saida, "Absolute upper-left X"), c.x) << info.saida;

@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 extern char** environ;
@@ -34,6 +37,15 @@ std::vector<std::string> ambiente(const std::vector<std::string>& extra) {
     std::vector<std::string> v;
     for (auto& [k, s] : m) v.push_back(s);
     return v;
+}
+
+bool vivo(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string linha;
+    if (pid <= 0 || !std::getline(stat, linha)) return false;
+    // The state follows the command name in parentheses.
+    const auto fecha = linha.rfind(')');
+    return fecha != std::string::npos && fecha + 2 < linha.size() && linha[fecha + 2] != 'Z';
 }
 
 Temporario::Temporario(const std::string& nome) {
@@ -126,14 +138,19 @@ std::string programa(const std::string& nome) {
 
 Xvfb::Xvfb(int largura, int altura) {
     int fd[2];
-    if (pipe(fd) != 0) return;
+    if (pipe(fd) != 0) {
+        porque = std::string("pipe: ") + std::strerror(errno);
+        return;
+    }
+    // Its own messages go to a file, for the reason when it does not start.
+    std::string log = "/tmp/gui-xvfb-XXXXXX";
+    const int saida = mkstemp(log.data());
     pid = fork();
     if (pid == 0) {
         close(fd[0]);
-        int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) {
-            dup2(devnull, 1);
-            dup2(devnull, 2);
+        if (saida >= 0) {
+            dup2(saida, 1);
+            dup2(saida, 2);
         }
         std::string tela = std::to_string(largura) + "x" + std::to_string(altura) + "x24";
         std::string dfd = std::to_string(fd[1]);
@@ -142,12 +159,30 @@ Xvfb::Xvfb(int largura, int altura) {
         _exit(127);
     }
     close(fd[1]);
+    if (saida >= 0) close(saida);
+    // The number comes once the server listens; a loaded machine can take long.
     std::string num;
     char c;
     pollfd p = {fd[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0 && read(fd[0], &c, 1) == 1 && c != '\n') num += c;
+    const auto inicio = std::chrono::steady_clock::now();
+    while (poll(&p, 1, static_cast<int>(LIMITE_XVFB_S * 1000)) > 0 && read(fd[0], &c, 1) == 1 && c != '\n')
+        num += c;
     close(fd[0]);
-    if (!num.empty()) display = ":" + num;
+    if (!num.empty()) {
+        display = ":" + num;
+    } else {
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        int st = 0;
+        const bool acabou = pid > 0 && waitpid(pid, &st, WNOHANG) == pid;
+        porque = "Xvfb gave no display number after " + std::to_string(s) + " s; " +
+                 (acabou ? "it ended with status " + std::to_string(WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st))
+                         : std::string("it is still running")) +
+                 ". It printed:\n";
+        std::ifstream f(log);
+        porque += std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        if (acabou) pid = -1;
+    }
+    if (saida >= 0) unlink(log.c_str());
 }
 
 Xvfb::~Xvfb() {

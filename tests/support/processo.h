@@ -17,6 +17,9 @@ struct Resultado {
 Resultado executa(const std::vector<std::string>& argv,
                   const std::vector<std::string>& env = {}, double limite_s = 60);
 
+// True while process pid runs: it exists and is not a zombie. Reaps nothing.
+bool vivo(int pid);
+
 // The current environment plus extra, as execve wants it: "NAME=value"
 // sets NAME, "NAME=" alone removes it.
 std::vector<std::string> ambiente(const std::vector<std::string>& extra);
@@ -33,6 +36,9 @@ struct Temporario {
 // Path of a built program, from the directory of the running test binary.
 std::string programa(const std::string& nome);
 
+// How long a private X server may take to start on a loaded machine.
+constexpr double LIMITE_XVFB_S = 120;
+
 // A private X server of the given screen size, killed on destruction.
 struct Xvfb {
     Xvfb(int largura, int altura);
@@ -43,6 +49,7 @@ struct Xvfb {
     std::string env() const { return "DISPLAY=" + display; }
     int pid = -1;
     std::string display;  // ":N"
+    std::string porque;   // why it did not start, with what it printed
 };
 
 }  // namespace processo
