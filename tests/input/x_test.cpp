@@ -1,8 +1,10 @@
 // Real input: xdotool sends X events through a private Xvfb to the window of
 // jogo_x, which prints the gui_tecla and gui_mouse calls it gets.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 namespace {
 
 constexpr double LIMITE_XDOTOOL_S = 30;
+constexpr int LIMITE_PRONTO_S = 120;  // for the first key to reach the game
 constexpr double LIMITE_JOGO_S = janelas::LIMITE_S + 150;  // beyond the game's own limit
 
 processo::Resultado xdotool(const processo::Xvfb& x, std::vector<std::string> args) {
@@ -28,12 +31,13 @@ std::vector<std::string> linhas(const std::string& s) {
     return v;
 }
 
-// The X server repeats a key held long enough, however briefly xdotool means
-// to hold it; such repeats are key presses like the first one, so a run of
-// equal press lines counts as one here.
+// The calls as compared: without the F12 taps that waited for the game, and
+// a run of equal presses counted once (an X server that repeats keys makes
+// presses like the first one of a key held long enough).
 std::vector<std::string> sem_repeticoes(const std::vector<std::string>& v) {
     std::vector<std::string> r;
     for (const auto& l : v) {
+        if (l.find("\"F12\"") != std::string::npos) continue;
         const bool pressao = l.rfind("tecla ", 0) == 0 && l.size() > 2 && l.substr(l.size() - 2) == " 0";
         if (!(pressao && !r.empty() && r.back() == l)) r.push_back(l);
     }
@@ -46,13 +50,17 @@ TEST(EntradaReal, DoServidorXAteOsCallbacks) {
     processo::Xvfb x(1024, 768);
     ASSERT_TRUE(x.ok()) << x.porque;
 
+    processo::Temporario tmp("x");
+    ASSERT_FALSE(tmp.dir.empty());
+    const std::string marca = tmp.dir + "/pronto";
     processo::Resultado jogo;
     std::atomic<bool> acabou{false};
     std::thread t([&] {
         // A long double-click time, so that a slow frame between the two
         // clicks of the double click cannot split it.
         jogo = processo::executa({processo::programa("jogo_x")},
-                                 {x.env(), "SDL_VIDEODRIVER=x11", "SDL_MOUSE_DOUBLE_CLICK_TIME=10000"},
+                                 {x.env(), "SDL_VIDEODRIVER=x11", "SDL_MOUSE_DOUBLE_CLICK_TIME=10000",
+                                  "JOGO_X_PRONTO=" + marca},
                                  LIMITE_JOGO_S);
         acabou = true;
     });
@@ -64,9 +72,25 @@ TEST(EntradaReal, DoServidorXAteOsCallbacks) {
     janelas::espera(x.display, "entrada real", &w, &porque, [&] { return !acabou; });
     const std::string id = w.id;
     EXPECT_FALSE(id.empty()) << porque;
+    EXPECT_TRUE(janelas::sem_repeticao(x.display));
+    // No window manager: give the window the keyboard focus directly, then
+    // tap F12 until the game has seen one, so no key below is sent before
+    // keys reach it. The F12 lines are left out of the comparison.
+    bool pronto = false;
     if (!id.empty()) {
+        xdotool(x, {"windowfocus", "--sync", id});
+        const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(LIMITE_PRONTO_S);
+        while (!pronto && !acabou && std::chrono::steady_clock::now() < fim) {
+            xdotool(x, {"key", "F12"});
+            for (int i = 0; i < 50 && !pronto; i++) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                pronto = access(marca.c_str(), F_OK) == 0;
+            }
+        }
+        EXPECT_TRUE(pronto) << "F12 never reached the game; " << (acabou ? "it has ended" : "it is running");
+    }
+    if (pronto) {
         const std::vector<std::vector<std::string>> passos = {
-            {"windowfocus", "--sync", id},
             // Space down and up; Space released while Shift is held.
             {"key", "space"},
             {"keydown", "shift", "key", "space", "keyup", "shift"},

@@ -73,6 +73,11 @@ bool espera(const std::string& display, const std::string& titulo, Janela* j, st
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    // A window is taken once it has stayed viewable for ESTAVEL_S: SDL
+    // shows a first window, then hides and replaces it when the renderer
+    // needs another kind (an OpenGL one).
+    Window candidata = 0;
+    auto desde = inicio;
     for (;;) {
         Window achada = 0;
         percorre(d, DefaultRootWindow(d), [&](Window w) {
@@ -81,6 +86,14 @@ bool espera(const std::string& display, const std::string& titulo, Janela* j, st
                 a.map_state == IsViewable && a.width > 0 && a.height > 0)
                 achada = w;
         });
+        const auto agora = std::chrono::steady_clock::now();
+        if (achada != candidata) {
+            candidata = achada;
+            desde = agora;
+            achada = 0;
+        } else if (achada && agora - desde < std::chrono::duration<double>(ESTAVEL_S)) {
+            achada = 0;
+        }
         if (achada) {
             XWindowAttributes a;
             Window filho = 0;
@@ -104,6 +117,15 @@ bool espera(const std::string& display, const std::string& titulo, Janela* j, st
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+bool sem_repeticao(const std::string& display) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    XAutoRepeatOff(d);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return true;
 }
 
 std::string lista(const std::string& display) {
