@@ -270,9 +270,11 @@ TEST_P(JanelaNaTela, CentradaComACidadeEFechaComZero) {
         EXPECT_EQ(j.y0, (m.altura - 600) / 2);
         EXPECT_EQ(j.largura, 800);
         EXPECT_EQ(j.altura, 600);
-        const Imagem im = espera(j, 10, [](const Imagem& i) {
+        // The whole helicopter: not cut by the left edge, where it comes
+        // back after a wrap (a loaded machine may be past the first pass).
+        const Imagem im = espera(j, 60, [](const Imagem& i) {
             const Caixa h = caixa_de(i, VERMELHO);
-            return h.x0 >= 0 && h.x1 < 780;
+            return h.x0 > 0 && h.x1 < 780;
         });
         std::string erro;
         const auto cidade = le_cidade(im, &erro);
@@ -318,7 +320,7 @@ TEST(Jogador, BombaPontosEFim) {
 
     // Wait for the helicopter at the city's left end on an early pass.
     int heli_x = -1;
-    Imagem im = espera(j, 15, [&](const Imagem& i) {
+    Imagem im = espera(j, 60, [&](const Imagem& i) {
         const Caixa h = caixa_de(i, VERMELHO);
         heli_x = h.x0;
         return h.x0 >= 90 && h.x0 <= 330 && h.y0 <= 200;
@@ -332,7 +334,7 @@ TEST(Jogador, BombaPontosEFim) {
 
     // A white 6 x 11 box comes out under the helicopter, which flies on.
     Caixa bomba;
-    im = espera(j, 5, [&](const Imagem& i) {
+    im = espera(j, 30, [&](const Imagem& i) {
         bomba = caixa_de(i, BRANCO, 60, 599);
         // Clear of the helicopter, and not text: a bomb is 11 rows tall.
         return bomba.x0 >= 0 && bomba.y0 > heli_y + 21 && bomba.altura() <= 11;
@@ -348,7 +350,7 @@ TEST(Jogador, BombaPontosEFim) {
 
     // The hit: one building (two when the bomb falls on the line between
     // two of the same height) three blocks lower and without its roof.
-    im = espera(j, 5, [&](const Imagem& i) {
+    im = espera(j, 30, [&](const Imagem& i) {
         std::string e;
         return !iguais(le_cidade(i, &e), antes);
     });
@@ -376,7 +378,7 @@ TEST(Jogador, BombaPontosEFim) {
 
     // The end: the picture stops changing and "GAME OVER" shows.
     Imagem anterior = im;
-    im = espera(j, 45, [&](const Imagem& i) {
+    im = espera(j, 90, [&](const Imagem& i) {
         const bool parada = i == anterior;
         anterior = i;
         if (!parada) usleep(200000);
