@@ -38,10 +38,11 @@ protected:
     std::string log() const { return tmp.caminho + "/saida.txt"; }
     std::string saida() const { return janela::le_arquivo(log()); }
 
-    // Sends one xdotool command, then waits until the game has printed a
+    // Unless a step has failed already, sends one xdotool command, then waits until the game has printed a
     // line equal to (or, for a prefix ending in "*", starting with) espera
     // after the lines seen so far.
     void passo(const std::vector<std::string>& args, const std::string& espera) {
+        if (HasFatalFailure()) return;  // one step missed: the rest would only wait
         ASSERT_TRUE(janela::xdotool(x, args)) << args[0];
         const bool prefixo = !espera.empty() && espera.back() == '*';
         const std::string alvo = prefixo ? espera.substr(0, espera.size() - 1) : espera;
@@ -65,6 +66,7 @@ protected:
         return std::vector<std::string>(v.begin() + static_cast<long>(std::min(de, v.size())), v.end());
     }
     void fim() {
+        if (HasFatalFailure()) return;
         passo({"key", "Escape"}, "tecla \"Escape\" 1*");
         ASSERT_TRUE(jogo->espera(LIMITE_S)) << "still running after Escape\n" << saida();
         EXPECT_EQ(jogo->status, 0) << saida();
