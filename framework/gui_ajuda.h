@@ -34,7 +34,12 @@
 #include <string.h>
 
 #if defined(__linux__)
+#include <sys/types.h>
 #include <unistd.h>
+#ifndef __cplusplus
+/* Strict C (-std=c99) leaves the POSIX calls out of unistd.h. */
+ssize_t readlink(const char* caminho, char* destino, size_t tamanho);
+#endif
 #endif
 
 #include "gui.h"
