@@ -16,7 +16,7 @@
  *
  *     static Teclas teclas;
  *     static Sons sons;
- *     static PassoFixo fisica = {1.0 / 120, 8};   // 120 steps/s, 8 a frame
+ *     static PassoFixo fisica = {1.0 / 120, 8, 0};  // 120 steps/s, 8 a frame
  *     static char pasta[512];
  *
  *     gui_init:     pasta_do_executavel(pasta, sizeof pasta);
@@ -291,7 +291,7 @@ static inline int pasta_do_executavel(char* destino, int tamanho) {
 /* ---- Fixed steps ----------------------------------------------------------- */
 
 /* Physics at a fixed step under the frame's variable dt. Set passo and
- * max_passos, e.g. {1.0 / 120, 8}; acumulado starts at 0. */
+ * max_passos, and acumulado 0: {1.0 / 120, 8, 0}. */
 typedef struct PassoFixo {
     double passo;      /* seconds per step, > 0 */
     int max_passos;    /* steps at most per frame */
