@@ -15,6 +15,11 @@
  *     void gui_tique(double dt) {}
  *     void gui_desenhar() { tela_texto(10, 10, "Hello", 1, 1, 1); }
  *
+ * The header is C as well as C++: a game may be written in either.
+ * gui_ajuda.h, installed beside it, is an optional set of helpers built on
+ * these calls alone (held keys, centred text, UTF-8 to Latin-1, sound
+ * names, the executable's folder, fixed-step physics).
+ *
  * The frame loop. Once start-up is done, every frame runs, in this order:
  *   1. every pending input event, each passed on at once: gui_tecla for a
  *      key, gui_mouse for the left or right button, gui_quit for a close
@@ -33,14 +38,21 @@
  * 126, -0.5 -> 129; NaN or a product beyond 32 bits -> 0). All drawing is
  * opaque: a shape replaces the pixels under it. Coordinates and sizes are
  * passed on as 16-bit signed values, so they wrap beyond -32768..32767.
- * Text is single bytes in ISO 8859-1 (Latin-1).
+ * Text is single bytes in ISO 8859-1 (Latin-1): see tela_texto.
  *
  * Start-up failures print one line on standard output and end the program
  * with status 1; a normal end has status 0. Command-line arguments are
- * ignored.
+ * ignored. The audio device is opened at start-up even for a silent game,
+ * so a machine with no sound card stops every game there with
+ * "SDL_mixer Error: ..."; run it with SDL_AUDIODRIVER=dummy (silence) on
+ * such machines and in CI.
  */
 #ifndef GUI_H
 #define GUI_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 /* A read-only, zero-terminated text. */
 typedef const char* String;
@@ -55,13 +67,38 @@ void gui_init(String* titulo, int* largura, int* altura);
 /* Every key press (auto-repeats included, soltou 0) and release (soltou 1).
  * tecla is the key's name, such as "Space", "A" or "Left", after the
  * prefixes "Ctrl-", "Alt-", "Shift-" (in that order) for the modifiers
- * held. The text is overwritten by the next key event: copy it to keep it. */
+ * held. The text is overwritten by the next key event: copy it to keep it.
+ *
+ * Names (SDL's; letters and punctuation follow the keyboard layout):
+ *   "A" .. "Z" (capitals, Shift or not), "0" .. "9", "F1" .. "F12",
+ *   "Space" "Return" "Escape" "Backspace" "Tab" "Delete" "Insert",
+ *   "Left" "Right" "Up" "Down" "Home" "End" "PageUp" "PageDown",
+ *   "Left Shift" "Right Shift" "Left Ctrl" "Right Ctrl" "Left Alt"
+ *   "Right Alt" "Left GUI" "CapsLock" "Numlock",
+ *   "Keypad Enter" "Keypad 0" .. "Keypad 9" "Keypad +" "Keypad -"
+ *   "Keypad *" "Keypad /" "Keypad .", and "-" "=" "," "." "/" ";" "'"
+ *   "[" "]" "\\" "`" for the keys that print them (Shift-1 is "Shift-1").
+ *
+ * The prefixes come from the modifiers held at that event, so a held key
+ * can change name between press and release:
+ *   - hold Left, press Shift, release Left: the release is "Shift-Left"
+ *     (soltou 1); code that waits for "Left" keeps moving;
+ *   - a modifier key counts itself on press only: Left Ctrl arrives as
+ *     "Ctrl-Left Ctrl" then "Left Ctrl" (and "Shift-Left Shift", ...);
+ *   - a held key repeats as more presses with the same name, no release
+ *     between them.
+ * Compare the name after the prefixes for held keys (gui_ajuda.h does).
+ * On X11, SDL's own rules pass straight through: a release followed within
+ * about 2 ms by a press of the same key is dropped as an auto-repeat, and
+ * keys held when the window loses the focus get a release then. */
 void gui_tecla(String tecla, int soltou);
 
 /* Left (botao 0) or right (botao 1) mouse button at window pixel (x, y):
  * soltou 0 for a press and for every motion while the button is held
  * (left wins when both are), the click count for a release (2 completes
- * a double click). Other buttons and the wheel are not reported. */
+ * a double click). Other buttons and the wheel are not reported. A drag
+ * goes on past the window's edge, so x and y can lie outside the window,
+ * negative included. */
 void gui_mouse(int x, int y, int botao, int soltou);
 
 /* Once per frame, after input and before drawing: advance the game by dt
@@ -71,7 +108,7 @@ void gui_tique(double dt);
 
 /* Once per frame, onto a window just cleared to black: draw the whole
  * frame. Only what is drawn here is seen; later calls paint over earlier. */
-void gui_desenhar();
+void gui_desenhar(void);
 
 /* ---- Drawing calls (visible only from gui_desenhar) ------------------- */
 
@@ -93,12 +130,19 @@ void tela_triang(int x1, int y1, int x2, int y2, int x3, int y3,
                  double r, double g, double b);
 
 /* Text in the 24 x 39 font, first cell's top-left at (x, y), 24 pixels per
- * byte. Every byte is a glyph (no line breaks); the background is left as
- * it was; text past the window's edge is cut off. */
+ * byte, so n bytes are 24n pixels wide. Every byte is a glyph (no line
+ * breaks); the background is left as it was; text past the window's edge
+ * is cut off; a null txt draws nothing. The bytes are Latin-1, not UTF-8:
+ * a c-cedilla typed in a UTF-8 source is stored as its two UTF-8 bytes,
+ * "\xc3\xa7", and draws as two glyphs (A-tilde, section sign). Write the
+ * Latin-1 code, "\xe7", or compile with -fexec-charset=ISO-8859-1 so that
+ * literals are stored in Latin-1, or convert with gui_ajuda.h. */
 void tela_texto(int x, int y, String txt, double r, double g, double b);
 
-/* One character of the font, cell's top-left at (x, y); bytes 128 to 255
- * (negative chars) are the Latin-1 glyphs, 0 a dotted outline. */
+/* One character of the font, cell's top-left at (x, y). Byte codes (a char
+ * of 128 or more is negative): 0 a dotted outline, 1 to 31 line-drawing
+ * symbols, 32 to 126 ASCII, 127 to 160 blank, 161 to 255 the Latin-1
+ * characters from the inverted exclamation mark to y with diaeresis. */
 void tela_letra(int x, int y, char c, double r, double g, double b);
 
 /* ---- Sound --------------------------------------------------------------- */
@@ -106,13 +150,25 @@ void tela_letra(int x, int y, char c, double r, double g, double b);
 /* Play a WAV file once, mixed over whatever sounds (8 at a time at most).
  * The file is loaded on the first call with this address and kept: pass
  * text that stays put, such as a literal. At most 20 sounds per run. A
- * file that cannot be loaded prints one line and plays nothing. */
+ * file that cannot be loaded prints one line and plays nothing.
+ *
+ * The cache is keyed by the text's address, never its content: a buffer
+ * that held "a.wav" and then holds "b.wav" plays a.wav again, and a path
+ * built anew each time (a std::string per frame) loads the file anew and
+ * uses up the 20 entries. The path is opened as given, relative to the
+ * working directory, not to the executable; the game never sees argv[0].
+ * gui_ajuda.h gives one stable address per name and the executable's
+ * folder. */
 void som_tocar(String arqwav);
 
 /* ---- Ending ------------------------------------------------------------- */
 
 /* End the program after the current frame (status 0). Called from gui_init
  * it opens the window and ends without running a frame. */
-void gui_quit();
+void gui_quit(void);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

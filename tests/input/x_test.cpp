@@ -143,3 +143,60 @@ TEST(EntradaReal, DoServidorXAteOsCallbacks) {
     };
     EXPECT_EQ(sem_repeticoes(linhas(jogo.saida)), esperado) << jogo.erro;
 }
+
+// The common key names the README and gui.h list, as real X keys give them.
+// xdotool taps modifiers of its own around some keys (Num Lock for the
+// keypad, a Shift before Right Shift), so the names must appear in this
+// order among the presses, with those extra ones between them.
+TEST(EntradaReal, NomesDasTeclasComuns) {
+    struct Nome {
+        const char* keysym;  // xdotool's
+        const char* nome;    // the game's
+    };
+    const std::vector<Nome> nomes = {
+        {"space", "Space"}, {"Return", "Return"}, {"BackSpace", "Backspace"}, {"Tab", "Tab"},
+        {"Delete", "Delete"}, {"Insert", "Insert"}, {"Left", "Left"}, {"Right", "Right"},
+        {"Up", "Up"}, {"Down", "Down"}, {"Home", "Home"}, {"End", "End"}, {"Prior", "PageUp"},
+        {"Next", "PageDown"}, {"F1", "F1"}, {"F12", "F12"}, {"a", "A"}, {"z", "Z"}, {"0", "0"},
+        {"9", "9"}, {"Shift_L", "Shift-Left Shift"}, {"Shift_R", "Shift-Right Shift"},
+        {"Control_L", "Ctrl-Left Ctrl"}, {"Control_R", "Ctrl-Right Ctrl"}, {"Alt_L", "Alt-Left Alt"},
+        {"Super_L", "Left GUI"}, {"Caps_Lock", "CapsLock"}, {"Caps_Lock", "CapsLock"},
+        {"KP_Enter", "Keypad Enter"}, {"KP_Add", "Keypad +"}, {"KP_Subtract", "Keypad -"},
+        {"KP_Multiply", "Keypad *"}, {"KP_Divide", "Keypad /"}, {"KP_Decimal", "Keypad ."},
+        {"KP_0", "Keypad 0"}, {"KP_Insert", "Keypad 0"}, {"Num_Lock", "Numlock"},
+        {"minus", "-"}, {"equal", "="}, {"comma", ","}, {"period", "."}, {"slash", "/"},
+        {"semicolon", ";"}, {"apostrophe", "'"}, {"bracketleft", "["}, {"bracketright", "]"},
+        {"backslash", "\\"}, {"grave", "`"}, {"shift+1", "Shift-1"}, {"shift+a", "Shift-A"},
+        {"ctrl+minus", "Ctrl--"}, {"Escape", "Escape"},
+    };
+    processo::Xvfb x(1024, 768);
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+    processo::Resultado jogo;
+    std::thread t([&] {
+        jogo = processo::executa({processo::programa("jogo_x")}, {x.env(), "SDL_VIDEODRIVER=x11"},
+                                 LIMITE_JOGO_S);
+    });
+    const auto busca =
+        xdotool(x, {"search", "--sync", "--onlyvisible", "--name", "^entrada real$"});
+    const std::string id = busca.saida.substr(0, busca.saida.find('\n'));
+    EXPECT_FALSE(id.empty()) << "no window: " << busca.erro;
+    if (!id.empty()) {
+        EXPECT_EQ(xdotool(x, {"windowfocus", "--sync", id}).status, 0);
+        std::vector<std::string> args = {"key", "--delay", "30"};
+        for (const auto& n : nomes) args.push_back(n.keysym);
+        const auto r = xdotool(x, args);
+        EXPECT_EQ(r.status, 0) << r.erro;
+    }
+    t.join();
+    EXPECT_EQ(jogo.status, 0) << jogo.erro;
+    std::vector<std::string> pressoes;
+    for (const auto& l : sem_repeticoes(linhas(jogo.saida)))
+        if (l.size() > 2 && l.substr(l.size() - 2) == " 0") pressoes.push_back(l);
+    size_t i = 0;
+    for (const auto& n : nomes) {
+        const std::string esperada = "tecla \"" + std::string(n.nome) + "\" 0";
+        while (i < pressoes.size() && pressoes[i] != esperada) i++;
+        ASSERT_LT(i, pressoes.size()) << n.keysym << " did not give " << esperada << "; got:\n" << jogo.saida;
+        i++;
+    }
+}

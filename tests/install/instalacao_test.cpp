@@ -93,6 +93,7 @@ TEST_F(Instalado, ArquivosNoPrefixo) {
     EXPECT_TRUE(existe(prefixo + "/bin/skyrazer", true));
     EXPECT_TRUE(existe(lib() + "/libgui.a"));
     EXPECT_TRUE(existe(prefixo + "/include/gui.h"));
+    EXPECT_TRUE(existe(prefixo + "/include/gui_ajuda.h"));
     EXPECT_TRUE(existe(lib() + "/cmake/gui/guiConfig.cmake"));
     EXPECT_TRUE(existe(lib() + "/pkgconfig/gui.pc"));
     EXPECT_FALSE(existe(prefixo + "/include/fonte.h")) << "the font data stays inside the framework";
@@ -161,6 +162,51 @@ void gui_desenhar() {
                                    {}, 120);
         EXPECT_EQ(r.status, 0) << padrao << "\n" << relato(r);
     }
+}
+
+// gui.h and gui_ajuda.h are C as well: each on its own, as C and as C++,
+// with every helper used once.
+TEST_F(Instalado, CabecalhosEmCEmCpp) {
+    Temporario tmp("cabecalho_c");
+    const std::string so_gui = tmp.dir + "/so_gui.c", ajuda = tmp.dir + "/ajuda.c";
+    std::ofstream(so_gui) << R"(#include <gui.h>
+void gui_init(String* titulo, int* largura, int* altura) { *titulo = "x"; *largura = *altura = 1; }
+void gui_tecla(String t, int s) { (void)t; (void)s; }
+void gui_mouse(int x, int y, int b, int s) { (void)x; (void)y; (void)b; (void)s; }
+void gui_tique(double dt) { (void)dt; }
+void gui_desenhar(void) { tela_letra(0, 0, 'x', 1.0, 1.0, 1.0); som_tocar("x.wav"); gui_quit(); }
+)";
+    std::ofstream(ajuda) << R"(#include <gui_ajuda.h>
+static Teclas teclas;
+static Sons sons;
+static PassoFixo fisica = {1.0 / 120, 8, 0};
+int usa(void);
+int usa(void) {
+    char pasta[64], latin1[8];
+    int n = 0;
+    teclas_evento(&teclas, "Shift-Left", 0);
+    n += teclas_segura(&teclas, "Left") + teclas_apertou(&teclas, "A") + teclas_soltou(&teclas, "A");
+    teclas_fim_do_quadro(&teclas);
+    n += texto_largura("x") + utf8_para_latin1(latin1, (int)sizeof latin1, "\xc3\xa9");
+    texto_centrado(0, 0, latin1, 1.0, 1.0, 1.0);
+    n += pasta_do_executavel(pasta, (int)sizeof pasta);
+    sons_tocar(&sons, pasta, "x.wav");
+    n += passo_fixo(&fisica, 0.016) + (int)passo_fixo_fracao(&fisica) + (tecla_base("Ctrl-A")[0] == 'A');
+    return n + (sons_nome(&sons, "", "x.wav") != 0);
+}
+)";
+    const std::vector<Args> compila = {
+        {GUI_CC, "-std=c99", "-x", "c"}, {GUI_CC, "-std=c11", "-x", "c"},
+        {GUI_CXX, "-std=c++11", "-x", "c++"}, {GUI_CXX, "-std=c++17", "-x", "c++"},
+    };
+    for (const auto& tu : {so_gui, ajuda})
+        for (Args cmd : compila) {
+            cmd.insert(cmd.end(), {"-fsyntax-only", "-Wall", "-Wextra", "-Wpedantic", "-Wshadow",
+                                   "-Werror", "-I", prefixo + "/include", tu});
+            if (cmd[3] == "c") cmd.insert(cmd.end(), {"-Wstrict-prototypes", "-Wmissing-prototypes"});
+            auto r = processo::executa(cmd, {}, 120);
+            EXPECT_EQ(r.status, 0) << cmd[0] << " " << cmd[1] << " " << tu << "\n" << relato(r);
+        }
 }
 
 // The framework's only public definitions are the drawing calls, som_tocar,

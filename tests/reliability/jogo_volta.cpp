@@ -6,6 +6,7 @@
 //   ticks N min A max B sum S first F last L heli X Y over G
 // with the dts in seconds and the first and last counter readings.
 #include <SDL.h>
+#include <gui.h>  // first, so that the callbacks below keep the header's linkage
 
 #define gui_init jogo_init
 #define gui_tecla jogo_tecla

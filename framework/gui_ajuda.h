@@ -1,0 +1,325 @@
+/*
+ * gui_ajuda.h -- optional helpers for games on gui, header only.
+ *
+ * Built on the calls of gui.h alone; the framework does not need it. Each
+ * helper works on a struct the game owns (declare it at file scope, zeroed
+ * or as shown), keeps no state of its own and allocates nothing. C and C++.
+ *
+ *   Teclas               keys held, just pressed, just released, by name
+ *   texto_largura        text width; texto_centrado draws centred text
+ *   utf8_para_latin1     UTF-8 text to the font's Latin-1
+ *   Sons                 one stable address per sound name, for som_tocar
+ *   pasta_do_executavel  the running program's folder, to find its files
+ *   PassoFixo            fixed steps for physics under a variable dt
+ *
+ * A game that uses them all:
+ *
+ *     static Teclas teclas;
+ *     static Sons sons;
+ *     static PassoFixo fisica = {1.0 / 120, 8, 0};  // 120 steps/s, 8 a frame
+ *     static char pasta[512];
+ *
+ *     gui_init:     pasta_do_executavel(pasta, sizeof pasta);
+ *     gui_tecla:    teclas_evento(&teclas, tecla, soltou);
+ *     gui_tique:    for (int n = passo_fixo(&fisica, dt); n > 0; n--)
+ *                       move(fisica.passo, teclas_segura(&teclas, "Left"));
+ *                   if (teclas_apertou(&teclas, "Space"))
+ *                       sons_tocar(&sons, pasta, "pulo.wav");
+ *                   teclas_fim_do_quadro(&teclas);
+ *     gui_desenhar: texto_centrado(LARGURA / 2, 10, "PAUSA", 1, 1, 1);
+ */
+#ifndef GUI_AJUDA_H
+#define GUI_AJUDA_H
+
+#include <string.h>
+
+#if defined(__linux__)
+#include <sys/types.h>
+#include <unistd.h>
+#ifndef __cplusplus
+/* Strict C (-std=c99) leaves the POSIX calls out of unistd.h. */
+ssize_t readlink(const char* caminho, char* destino, size_t tamanho);
+#endif
+#endif
+
+#include "gui.h"
+
+/* ---- Keys ------------------------------------------------------------- */
+
+enum {
+    TECLAS_MAX = 32,     /* keys followed at once: held, or changed this frame */
+    TECLA_NOME_MAX = 32  /* bytes kept of a name, terminator included */
+};
+
+/* One key followed: its name after the prefixes, "" when the entry is free. */
+typedef struct Tecla {
+    char nome[TECLA_NOME_MAX];
+    int segura;   /* held now */
+    int apertou;  /* pressed this frame (auto-repeats do not count) */
+    int soltou;   /* released this frame */
+} Tecla;
+
+/* The keyboard as gui_tecla reported it. ctrl, alt and shift say whether a
+ * key of that modifier is held, from those keys' own presses and releases. */
+typedef struct Teclas {
+    Tecla t[TECLAS_MAX];
+    int ctrl, alt, shift;
+} Teclas;
+
+/* The key's own name: tecla after its "Ctrl-", "Alt-" and "Shift-"
+ * prefixes ("Shift-Left" -> "Left", "Ctrl-Left Ctrl" -> "Left Ctrl",
+ * "Ctrl--" -> "-"). A null tecla gives "". */
+static inline String tecla_base(String tecla) {
+    static const char* const prefixos[] = {"Ctrl-", "Alt-", "Shift-"};
+    int i = 0;
+    if (tecla == NULL) return "";
+    for (i = 0; i < 3; i++) {
+        const size_t n = strlen(prefixos[i]);
+        if (strncmp(tecla, prefixos[i], n) == 0) tecla += n;
+    }
+    return tecla;
+}
+
+/* The entry named base (compared as kept, cut to TECLA_NOME_MAX - 1 bytes),
+ * or when cria is set a free one given that name; NULL when there is none. */
+static inline Tecla* teclas_entrada(Teclas* k, String base, int cria) {
+    int i = 0;
+    for (i = 0; i < TECLAS_MAX; i++)
+        if (k->t[i].nome[0] != '\0' && strncmp(k->t[i].nome, base, TECLA_NOME_MAX - 1) == 0)
+            return &k->t[i];
+    if (!cria) return NULL;
+    for (i = 0; i < TECLAS_MAX; i++)
+        if (k->t[i].nome[0] == '\0') {
+            strncpy(k->t[i].nome, base, TECLA_NOME_MAX - 1);
+            k->t[i].nome[TECLA_NOME_MAX - 1] = '\0';
+            return &k->t[i];
+        }
+    return NULL;
+}
+
+/* Whether the key named base is held (for the modifier flags). */
+static inline int teclas_segura_base(Teclas* k, String base) {
+    const Tecla* e = teclas_entrada(k, base, 0);
+    return e != NULL && e->segura;
+}
+
+/* Feed it every gui_tecla call. Keys are followed by their names without
+ * prefixes, so a key pressed as "Left" is released by "Shift-Left". A press
+ * of a key already held is an auto-repeat and changes nothing. A key with
+ * no name, or beyond TECLAS_MAX keys at once, is not followed. */
+static inline void teclas_evento(Teclas* k, String tecla, int soltou) {
+    const String base = tecla_base(tecla);
+    Tecla* e = NULL;
+    if (base[0] == '\0') return;
+    e = teclas_entrada(k, base, 1);
+    if (e == NULL) return;
+    if (soltou) {
+        e->segura = 0;
+        e->soltou = 1;
+    } else if (!e->segura) {
+        e->segura = 1;
+        e->apertou = 1;
+    }
+    k->ctrl = teclas_segura_base(k, "Left Ctrl") || teclas_segura_base(k, "Right Ctrl");
+    k->alt = teclas_segura_base(k, "Left Alt") || teclas_segura_base(k, "Right Alt");
+    k->shift = teclas_segura_base(k, "Left Shift") || teclas_segura_base(k, "Right Shift");
+}
+
+/* The key named nome (its own name, such as "Left"; prefixes are ignored)
+ * is held / was pressed this frame / was released this frame. A press and
+ * release within one frame give apertou and soltou both. */
+static inline int teclas_segura(Teclas* k, String nome) {
+    return teclas_segura_base(k, tecla_base(nome));
+}
+static inline int teclas_apertou(Teclas* k, String nome) {
+    const Tecla* e = teclas_entrada(k, tecla_base(nome), 0);
+    return e != NULL && e->apertou;
+}
+static inline int teclas_soltou(Teclas* k, String nome) {
+    const Tecla* e = teclas_entrada(k, tecla_base(nome), 0);
+    return e != NULL && e->soltou;
+}
+
+/* Ends the frame for apertou and soltou: call it last in gui_tique. */
+static inline void teclas_fim_do_quadro(Teclas* k) {
+    int i = 0;
+    for (i = 0; i < TECLAS_MAX; i++) {
+        k->t[i].apertou = 0;
+        k->t[i].soltou = 0;
+        if (!k->t[i].segura) k->t[i].nome[0] = '\0';
+    }
+}
+
+/* ---- Text ------------------------------------------------------------- */
+
+enum { TEXTO_LETRA_L = 24 };  /* pixels the pen advances per byte */
+
+/* Width in pixels of txt as tela_texto draws it: 24 per byte; 0 for null. */
+static inline int texto_largura(String txt) {
+    return txt == NULL ? 0 : TEXTO_LETRA_L * (int)strlen(txt);
+}
+
+/* tela_texto centred on column cx: the text starts at cx - width / 2, so
+ * its cells cover cx - 12n to cx + 12n - 1 for n bytes. y is the top.
+ * A null txt draws nothing. */
+static inline void texto_centrado(int cx, int y, String txt, double r, double g, double b) {
+    if (txt != NULL) tela_texto(cx - texto_largura(txt) / 2, y, txt, r, g, b);
+}
+
+/* UTF-8 in origem to Latin-1 in destino, which holds tamanho bytes.
+ * Code points U+0000 to U+00FF become their byte (U+0080 to U+00A0 are
+ * blank in the font); every other code point becomes one '?', and so does
+ * each invalid piece (a stray continuation byte, an overlong form, a
+ * surrogate, beyond U+10FFFF, a sequence cut short: the longest valid
+ * start counts as one). Stops when destino is full; destino is always
+ * terminated when tamanho > 0. A null origem converts as "". Returns the
+ * bytes written, terminator excluded. */
+static inline int utf8_para_latin1(char* destino, int tamanho, String origem) {
+    const unsigned char* s = (const unsigned char*)(origem != NULL ? origem : "");
+    int n = 0;
+    if (destino == NULL || tamanho <= 0) return 0;
+    while (*s != 0 && n < tamanho - 1) {
+        const unsigned c = s[0];
+        unsigned ponto = 0, baixo = 0x80, alto = 0xBF;
+        int len = 0, i = 1;
+        if (c < 0x80) {
+            destino[n++] = (char)c;
+            s++;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            ponto = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            ponto = c & 0x0F;
+            if (c == 0xE0) baixo = 0xA0; /* no overlong forms */
+            if (c == 0xED) alto = 0x9F;  /* no surrogates */
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            ponto = c & 0x07;
+            if (c == 0xF0) baixo = 0x90;
+            if (c == 0xF4) alto = 0x8F;  /* nothing beyond U+10FFFF */
+        } else {
+            destino[n++] = '?';
+            s++;
+            continue;
+        }
+        for (i = 1; i < len; i++) {
+            if (s[i] < baixo || s[i] > alto) break;  /* the terminator included */
+            ponto = (ponto << 6) | (s[i] & 0x3Fu);
+            baixo = 0x80;
+            alto = 0xBF;
+        }
+        s += i;
+        destino[n++] = (i == len && ponto <= 0xFF) ? (char)ponto : '?';
+    }
+    destino[n] = '\0';
+    return n;
+}
+
+/* ---- Sound names -------------------------------------------------------- */
+
+enum {
+    SONS_MAX = 20,      /* names kept: as many as som_tocar's cache holds */
+    SOM_NOME_MAX = 512  /* bytes of a name, terminator included */
+};
+
+/* Sound names, one copy of each at a fixed address. */
+typedef struct Sons {
+    char nome[SONS_MAX][SOM_NOME_MAX];
+    int n;
+} Sons;
+
+/* The stable address of the text pasta followed by arquivo (either may be
+ * null or ""), copied in on first use. The same text gives the same
+ * address for the whole run however it was built, so som_tocar loads each
+ * file once. NULL when the text does not fit or SONS_MAX names are kept. */
+static inline String sons_nome(Sons* s, String pasta, String arquivo) {
+    char nome[SOM_NOME_MAX];
+    const size_t np = pasta != NULL ? strlen(pasta) : 0;
+    const size_t na = arquivo != NULL ? strlen(arquivo) : 0;
+    int i = 0;
+    if (np + na >= SOM_NOME_MAX) return NULL;
+    if (np > 0) memcpy(nome, pasta, np);
+    if (na > 0) memcpy(nome + np, arquivo, na);
+    nome[np + na] = '\0';
+    for (i = 0; i < s->n; i++)
+        if (strcmp(s->nome[i], nome) == 0) return s->nome[i];
+    if (s->n == SONS_MAX) return NULL;
+    memcpy(s->nome[s->n], nome, np + na + 1);
+    return s->nome[s->n++];
+}
+
+/* som_tocar on sons_nome's address; nothing when that is NULL. */
+static inline void sons_tocar(Sons* s, String pasta, String arquivo) {
+    const String nome = sons_nome(s, pasta, arquivo);
+    if (nome != NULL) som_tocar(nome);
+}
+
+/* ---- The program's folder ------------------------------------------------ */
+
+/* The folder of the running program with a final '/', such as
+ * "/home/ana/jogo/build/", into destino (tamanho bytes), read from
+ * /proc/self/exe on Linux. Returns 1; or 0 when it cannot be read or does
+ * not fit, with destino "" so that paths stay relative to the working
+ * directory. */
+static inline int pasta_do_executavel(char* destino, int tamanho) {
+    if (destino == NULL || tamanho <= 0) return 0;
+    destino[0] = '\0';
+#if defined(__linux__)
+    {
+        const ssize_t n = readlink("/proc/self/exe", destino, (size_t)tamanho);
+        ssize_t barra = n - 1;
+        if (n <= 0 || n >= tamanho) {
+            destino[0] = '\0';
+            return 0;
+        }
+        while (barra >= 0 && destino[barra] != '/') barra--;
+        if (barra < 0) {
+            destino[0] = '\0';
+            return 0;
+        }
+        destino[barra + 1] = '\0';
+        return 1;
+    }
+#else
+    return 0;
+#endif
+}
+
+/* ---- Fixed steps ----------------------------------------------------------- */
+
+/* Physics at a fixed step under the frame's variable dt. Set passo and
+ * max_passos, and acumulado 0: {1.0 / 120, 8, 0}. */
+typedef struct PassoFixo {
+    double passo;      /* seconds per step, > 0 */
+    int max_passos;    /* steps at most per frame */
+    double acumulado;  /* seconds not yet stepped, below passo between frames */
+} PassoFixo;
+
+/* Adds dt (negative or NaN counts as 0) and gives how many steps of passo
+ * to run now, at most max_passos: time beyond that is dropped, so after a
+ * stall the game slows down for a frame instead of running ever behind. */
+static inline int passo_fixo(PassoFixo* p, double dt) {
+    int n = 0;
+    if (!(p->passo > 0) || p->max_passos <= 0) {
+        p->acumulado = 0;
+        return 0;
+    }
+    if (dt > 0) p->acumulado += dt;
+    while (p->acumulado >= p->passo && n < p->max_passos) {
+        p->acumulado -= p->passo;
+        n++;
+    }
+    if (p->acumulado >= p->passo) p->acumulado = 0;
+    return n;
+}
+
+/* How far into the next step the time is, 0 to 1: for drawing between the
+ * last two states. */
+static inline double passo_fixo_fracao(const PassoFixo* p) {
+    return p->passo > 0 ? p->acumulado / p->passo : 0;
+}
+
+#endif

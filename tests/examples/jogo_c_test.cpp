@@ -1,0 +1,124 @@
+// A game written in C, built with the C compiler against the framework
+// installed with cmake --install, once through its CMake package (a C-only
+// project) and once with pkg-config, then played on a real window: the box
+// is red, turns green on Space, and releasing Escape ends the game with
+// status 0. It uses gui_ajuda.h, so the helpers are C as well.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "janela.h"
+
+namespace {
+
+constexpr double BUILD_S = 600;  // bound on one configure or build step
+constexpr double LIMITE_S = 30;
+constexpr tela::Cor VERMELHO = {255, 0, 0}, VERDE = {0, 255, 0}, BRANCO = {255, 255, 255};
+
+testing::AssertionResult passo(const std::vector<std::string>& argv,
+                               const std::vector<std::string>& env = {},
+                               processo::Resultado* saida = nullptr) {
+    const auto r = processo::executa(argv, env, BUILD_S);
+    if (saida) *saida = r;
+    if (r.status == 0) return testing::AssertionSuccess();
+    std::string cmd;
+    for (const auto& a : argv) cmd += a + " ";
+    return testing::AssertionFailure() << cmd << "-> status " << r.status << "\n" << r.saida << r.erro;
+}
+
+std::vector<std::string> san() {
+    return std::string(SAN_FLAGS).empty() ? std::vector<std::string>{}
+                                          : std::vector<std::string>{SAN_FLAGS};
+}
+
+struct Modo {
+    const char* nome;
+    std::string (*constroi)(const std::string& dir, const std::string& prefix);
+};
+
+void PrintTo(const Modo& m, std::ostream* os) { *os << m.nome; }
+
+std::string com_cmake(const std::string& dir, const std::string& prefix) {
+    std::vector<std::string> conf = {CMAKE, "-S", dir, "-B", dir + "/build",
+                                     "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_C_COMPILER=" CC};
+    for (const auto& f : san()) {
+        conf.push_back("-DCMAKE_C_FLAGS=" + f);
+        conf.push_back("-DCMAKE_EXE_LINKER_FLAGS=" + f);
+    }
+    EXPECT_TRUE(passo(conf));
+    EXPECT_TRUE(passo({CMAKE, "--build", dir + "/build"}));
+    return dir + "/build/jogo";
+}
+
+std::string com_pkg_config(const std::string& dir, const std::string& prefix) {
+    processo::Resultado pc;
+    EXPECT_TRUE(passo({"/usr/bin/env", "pkg-config", "--cflags", "--libs", "gui"},
+                      {"PKG_CONFIG_PATH=" + prefix + "/" LIBDIR "/pkgconfig"}, &pc));
+    std::vector<std::string> cmd = {CC, "-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror",
+                                    dir + "/jogo.c", "-o", dir + "/jogo"};
+    std::istringstream s(pc.saida);
+    for (std::string a; s >> a;) cmd.push_back(a);
+    for (const auto& f : san()) cmd.push_back(f);
+    EXPECT_TRUE(passo(cmd));
+    return dir + "/jogo";
+}
+
+class JogoEmC : public testing::TestWithParam<Modo> {};
+
+TEST_P(JogoEmC, ConstroiContraOInstaladoERoda) {
+    janela::DirTemp tmp;
+    ASSERT_FALSE(tmp.caminho.empty());
+    const std::string prefix = tmp.caminho + "/prefixo", dir = tmp.caminho + "/jogo";
+    ASSERT_TRUE(passo({CMAKE, "--install", BUILD_DIR, "--prefix", prefix}));
+    std::filesystem::copy(JOGO_C_DIR, dir, std::filesystem::copy_options::recursive);
+
+    const std::string programa = GetParam().constroi(dir, prefix);
+    ASSERT_FALSE(HasFailure());
+
+    processo::Xvfb x(1024, 768);
+    ASSERT_TRUE(x.ok());
+    const std::string log = tmp.caminho + "/saida.txt";
+    janela::Fundo jogo({programa}, {x.env(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"}, dir, log);
+    janela::Janela j;
+    ASSERT_TRUE(janela::acha(x, "jogo em C", &jogo, &j)) << janela::le_arquivo(log);
+    EXPECT_EQ(j.w, 320);
+    EXPECT_EQ(j.h, 200);
+
+    // The box in the given colour, and the "C" inside its centred cell.
+    const auto quadro_com = [&](tela::Cor caixa) {
+        tela::Quadro q;
+        const bool ok = janela::espera_quadro(
+            x, j, [&](const tela::Quadro& f) { return f.em(10, 10) == caixa && f.em(30, 30) == caixa; },
+            &q, LIMITE_S);
+        EXPECT_TRUE(ok) << "box at (10, 10) is " << (q.w ? tela::to_string(q.em(10, 10)) : "unread");
+        int x0 = q.w, x1 = -1, y0 = q.h, y1 = -1;
+        for (int py = 0; py < q.h; py++)
+            for (int px = 0; px < q.w; px++)
+                if (q.em(px, py) == BRANCO) {
+                    x0 = std::min(x0, px), x1 = std::max(x1, px);
+                    y0 = std::min(y0, py), y1 = std::max(y1, py);
+                }
+        EXPECT_GE(x0, 160 - 12);
+        EXPECT_LE(x1, 160 + 11);
+        EXPECT_GE(y0, 100);
+        EXPECT_LE(y1, 100 + 38);
+        EXPECT_LT(x0, x1) << "no text drawn";
+    };
+    quadro_com(VERMELHO);
+    ASSERT_TRUE(janela::xdotool(x, {"windowfocus", "--sync", j.id}));
+    ASSERT_TRUE(janela::xdotool(x, {"key", "space"}));
+    quadro_com(VERDE);
+
+    ASSERT_TRUE(janela::xdotool(x, {"key", "Escape"}));
+    ASSERT_TRUE(jogo.espera(LIMITE_S)) << "still running after Escape";
+    EXPECT_EQ(jogo.status, 0);
+    EXPECT_NE(janela::le_arquivo(log).find("fim\n"), std::string::npos) << janela::le_arquivo(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(JogoEmC, JogoEmC,
+                         testing::Values(Modo{"PacoteCMake", com_cmake}, Modo{"PkgConfig", com_pkg_config}),
+                         [](const testing::TestParamInfo<Modo>& i) { return std::string(i.param.nome); });
+
+}  // namespace

@@ -1,0 +1,48 @@
+// gui_ajuda.h's sound names and executable folder with the real som_tocar
+// cache: a copy of jogo_sons, placed beside its WAV files and run from
+// another working directory, finds them through its own folder and builds
+// every name anew, yet each file is opened once; beyond the 20 names the
+// table holds, nothing is opened and the framework prints nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include <gui_ajuda.h>
+
+#include "cena.h"
+
+namespace {
+
+constexpr int NOMES = 25;         // s0.wav to s24.wav
+constexpr int TOCADOS = 30 + 17;  // the game's 30 plays of three names, then 17 new names
+
+TEST(Sons, UmaCargaPorNomeDaPastaDoExecutavel) {
+    cena::Cena c;
+    ASSERT_FALSE(c.dir.empty());
+    for (int i = 0; i < NOMES; i++)
+        c.wav("s" + std::to_string(i) + ".wav",
+              amostras::constante(amostras::TAXA, 2, 441, static_cast<int16_t>(1000 + i)));
+    const std::string copia = c.arquivo("jogo");
+    std::filesystem::copy_file(processo::programa("jogo_sons"), copia);
+    ASSERT_NE(std::filesystem::current_path().string(), c.dir);
+
+    const auto r = processo::executa(
+        {copia}, {"SOM_REGISTRO=" + c.arquivo("registro.txt"), "LD_PRELOAD=" + cena::preload()}, 120);
+    ASSERT_EQ(r.status, 0) << r.saida << r.erro;
+    EXPECT_NE(r.erro.find("pasta " + c.dir + "/\n"), std::string::npos) << r.erro;
+    EXPECT_EQ(r.saida, "") << "the framework printed: no full cache, no failed load";
+
+    std::map<std::string, int> aberturas;
+    for (const auto& k : c.chamadas("abre")) aberturas[k.campos[2]]++;
+    for (int i = 0; i < NOMES; i++) {
+        const std::string p = c.arquivo("s" + std::to_string(i) + ".wav");
+        EXPECT_EQ(aberturas[p], i < SONS_MAX ? 1 : 0) << p;
+    }
+    int cargas = 0;
+    for (const auto& k : c.chamadas("carrega")) cargas += k.campos[2] != "0";
+    EXPECT_EQ(cargas, SONS_MAX);
+    EXPECT_EQ(c.chamadas("toca").size(), static_cast<size_t>(TOCADOS));
+}
+
+}  // namespace
