@@ -1,6 +1,6 @@
 // A game that prints every key and mouse call it gets, for a driver that
 // sends it real X input. Releasing Escape ends it; so does a time limit.
-// Releasing F12 creates the file JOGO_X_PRONTO names: the driver knows then
+// Releasing F11 creates the file JOGO_X_PRONTO names: the driver knows then
 // that keys reach the game.
 #include <gui.h>
 
@@ -26,7 +26,7 @@ void gui_tecla(String t, int soltou) {
     std::fflush(stdout);
     if (soltou && std::strcmp(t, "Escape") == 0) gui_quit();
     const char* pronto = std::getenv("JOGO_X_PRONTO");
-    if (soltou && std::strcmp(t, "F12") == 0 && pronto != nullptr)
+    if (soltou && std::strcmp(t, "F11") == 0 && pronto != nullptr)
         if (std::FILE* f = std::fopen(pronto, "w")) std::fclose(f);
 }
 

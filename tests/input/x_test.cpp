@@ -31,64 +31,81 @@ std::vector<std::string> linhas(const std::string& s) {
     return v;
 }
 
-// The calls as compared: without the F12 taps that waited for the game, and
+// The calls as compared: without the F11 taps that waited for the game, and
 // a run of equal presses counted once (an X server that repeats keys makes
 // presses like the first one of a key held long enough).
 std::vector<std::string> sem_repeticoes(const std::vector<std::string>& v) {
     std::vector<std::string> r;
     for (const auto& l : v) {
-        if (l.find("\"F12\"") != std::string::npos) continue;
+        if (l.find("\"F11\"") != std::string::npos) continue;
         const bool pressao = l.rfind("tecla ", 0) == 0 && l.size() > 2 && l.substr(l.size() - 2) == " 0";
         if (!(pressao && !r.empty() && r.back() == l)) r.push_back(l);
     }
     return r;
 }
 
-}  // namespace
-
-TEST(EntradaReal, DoServidorXAteOsCallbacks) {
-    processo::Xvfb x(1024, 768);
-    ASSERT_TRUE(x.ok()) << x.porque;
-
-    processo::Temporario tmp("x");
-    ASSERT_FALSE(tmp.dir.empty());
-    const std::string marca = tmp.dir + "/pronto";
-    processo::Resultado jogo;
-    std::atomic<bool> acabou{false};
-    std::thread t([&] {
-        // A long double-click time, so that a slow frame between the two
-        // clicks of the double click cannot split it.
-        jogo = processo::executa({processo::programa("jogo_x")},
-                                 {x.env(), "SDL_VIDEODRIVER=x11", "SDL_MOUSE_DOUBLE_CLICK_TIME=10000",
-                                  "JOGO_X_PRONTO=" + marca},
-                                 LIMITE_JOGO_S);
-        acabou = true;
-    });
-
-    // No window manager: wait for the window to be mapped, then give it the
-    // keyboard focus directly.
-    janelas::Janela w;
-    std::string porque;
-    janelas::espera(x.display, "entrada real", &w, &porque, [&] { return !acabou; });
-    const std::string id = w.id;
-    EXPECT_FALSE(id.empty()) << porque;
-    EXPECT_TRUE(janelas::sem_repeticao(x.display));
-    // No window manager: give the window the keyboard focus directly, then
-    // tap F12 until the game has seen one, so no key below is sent before
-    // keys reach it. The F12 lines are left out of the comparison.
-    bool pronto = false;
-    if (!id.empty()) {
+// jogo_x running on a private X server with its window found and given the
+// keyboard focus, the server's key repeat off, and a first key (F11) seen
+// by the game, so no key of a test is sent before keys reach it.
+class JogoX {
+  public:
+    explicit JogoX(std::vector<std::string> env) : x(1024, 768), tmp("x") {
+        if (!x.ok()) {
+            porque = x.porque;
+            return;
+        }
+        const std::string marca = tmp.dir + "/pronto";
+        env.insert(env.end(), {x.env(), "SDL_VIDEODRIVER=x11", "JOGO_X_PRONTO=" + marca});
+        t_ = std::thread([this, env] {
+            saida = processo::executa({processo::programa("jogo_x")}, env, LIMITE_JOGO_S);
+            acabou = true;
+        });
+        janelas::Janela w;
+        if (!janelas::espera(x.display, "entrada real", &w, &porque, [this] { return !acabou; })) return;
+        id = w.id;
+        janelas::sem_repeticao(x.display);
         xdotool(x, {"windowfocus", "--sync", id});
         const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(LIMITE_PRONTO_S);
         while (!pronto && !acabou && std::chrono::steady_clock::now() < fim) {
-            xdotool(x, {"key", "F12"});
+            xdotool(x, {"key", "F11"});
             for (int i = 0; i < 50 && !pronto; i++) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 pronto = access(marca.c_str(), F_OK) == 0;
             }
         }
-        EXPECT_TRUE(pronto) << "F12 never reached the game; " << (acabou ? "it has ended" : "it is running");
+        if (!pronto)
+            porque = std::string("F11 never reached the game; ") + (acabou ? "it has ended" : "it is running");
     }
+    ~JogoX() { termina(); }
+
+    // Waits for the game's end (Escape, or its own time limit).
+    const processo::Resultado& termina() {
+        if (t_.joinable()) t_.join();
+        return saida;
+    }
+
+    processo::Xvfb x;
+    processo::Temporario tmp;
+    std::string id;
+    bool pronto = false;
+    std::string porque;  // why it is not ready
+    processo::Resultado saida;
+
+  private:
+    std::atomic<bool> acabou{false};
+    std::thread t_;
+};
+
+}  // namespace
+
+TEST(EntradaReal, DoServidorXAteOsCallbacks) {
+    // A long double-click time, so that a slow frame between the two
+    // clicks of the double click cannot split it.
+    JogoX j({"SDL_MOUSE_DOUBLE_CLICK_TIME=10000"});
+    const std::string& id = j.id;
+    auto& x = j.x;
+    EXPECT_TRUE(j.pronto) << j.porque;
+    const bool pronto = j.pronto;
     if (pronto) {
         const std::vector<std::vector<std::string>> passos = {
             // Space down and up; Space released while Shift is held.
@@ -118,7 +135,7 @@ TEST(EntradaReal, DoServidorXAteOsCallbacks) {
             EXPECT_EQ(r.status, 0) << p[0] << ": " << r.erro;
         }
     }
-    t.join();
+    const processo::Resultado& jogo = j.termina();
 
     EXPECT_FALSE(jogo.expirou);
     EXPECT_EQ(jogo.status, 0) << jogo.erro;
@@ -169,25 +186,15 @@ TEST(EntradaReal, NomesDasTeclasComuns) {
         {"backslash", "\\"}, {"grave", "`"}, {"shift+1", "Shift-1"}, {"shift+a", "Shift-A"},
         {"ctrl+minus", "Ctrl--"}, {"Escape", "Escape"},
     };
-    processo::Xvfb x(1024, 768);
-    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-    processo::Resultado jogo;
-    std::thread t([&] {
-        jogo = processo::executa({processo::programa("jogo_x")}, {x.env(), "SDL_VIDEODRIVER=x11"},
-                                 LIMITE_JOGO_S);
-    });
-    const auto busca =
-        xdotool(x, {"search", "--sync", "--onlyvisible", "--name", "^entrada real$"});
-    const std::string id = busca.saida.substr(0, busca.saida.find('\n'));
-    EXPECT_FALSE(id.empty()) << "no window: " << busca.erro;
-    if (!id.empty()) {
-        EXPECT_EQ(xdotool(x, {"windowfocus", "--sync", id}).status, 0);
+    JogoX j({});
+    EXPECT_TRUE(j.pronto) << j.porque;
+    if (j.pronto) {
         std::vector<std::string> args = {"key", "--delay", "30"};
         for (const auto& n : nomes) args.push_back(n.keysym);
-        const auto r = xdotool(x, args);
+        const auto r = xdotool(j.x, args);
         EXPECT_EQ(r.status, 0) << r.erro;
     }
-    t.join();
+    const processo::Resultado& jogo = j.termina();
     EXPECT_EQ(jogo.status, 0) << jogo.erro;
     std::vector<std::string> pressoes;
     for (const auto& l : sem_repeticoes(linhas(jogo.saida)))
