@@ -248,6 +248,9 @@ TEST(Captura, TeclasEBotoesComOsNomesDoJogo) {
     for (const char* l : {"down Left", "down Left Shift", "up Left", "up Left Shift"})
         a.insert(a.end(), {"-e", "frame " + std::to_string(q++) + " " + l});
     esperado += "tecla \"Left\" 0\ntecla \"Shift-Left Shift\" 0\ntecla \"Shift-Left\" 1\ntecla \"Left Shift\" 1\n";
+    a.insert(a.end(), {"-e", "frame " + std::to_string(q++) + " tap Ctrl-Shift-A"});
+    esperado += "tecla \"Ctrl-Left Ctrl\" 0\ntecla \"Ctrl-Shift-Left Shift\" 0\ntecla \"Ctrl-Shift-A\" 0\n"
+                "tecla \"Ctrl-Shift-A\" 1\ntecla \"Ctrl-Left Shift\" 1\ntecla \"Left Ctrl\" 1\n";
     a.insert(a.end(), {"-e", "frame " + std::to_string(q++) + " click left 30 40"});
     esperado += "mouse 30 40 0 0\nmouse 30 40 0 1\n";
     a.insert(a.end(), {"-e", "frame " + std::to_string(q) + " drag right 100 10 140 50 4"});

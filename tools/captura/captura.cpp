@@ -100,7 +100,9 @@ Options:
 
 Timeline: "at SECONDS EVENT" or "frame N EVENT"; # starts a comment.
   down KEY | up KEY | tap KEY    KEY as the game sees it: Space, Return,
-                                 Left, A, Escape, Left Shift, Keypad Enter...
+                                 Left, A, Escape, Left Shift, Keypad Enter...;
+                                 Ctrl-, Alt-, Shift- before it hold the
+                                 modifier too (tap Shift-A)
   move X Y                       pointer to window pixel (X, Y)
   press BUTTON | release BUTTON  left or right
   click BUTTON X Y               move, press and release
@@ -416,6 +418,9 @@ KeySym simbolo_de(const std::string& nome) {
     return XStringToKeysym(nome.c_str());
 }
 
+const std::vector<std::pair<std::string, std::string>> MODIFICADORES = {
+    {"Ctrl-", "Left Ctrl"}, {"Alt-", "Left Alt"}, {"Shift-", "Left Shift"}};
+
 int botao_de(const std::string& s) {
     if (s == "left") return 1;
     if (s == "right") return 3;
@@ -477,17 +482,37 @@ void le_linha(std::string linha, const std::string& onde, bool fixo, int fps, Ro
         return b;
     };
     if (cmd == "down" || cmd == "up" || cmd == "tap") {
-        e.tecla = resto();
-        e.simbolo = simbolo_de(e.tecla);
-        if (e.tecla.empty() || e.simbolo == NoSymbol) falha("unknown key \"" + e.tecla + "\"");
-        if (cmd != "up") {
-            e.tipo = Tipo::DESCE;
-            r->eventos.push_back(e);
+        // "Ctrl-", "Alt-" and "Shift-" before a key hold the left modifier
+        // around it, as the game names such a press.
+        std::string tecla = resto();
+        std::vector<std::string> teclas;
+        for (bool achou = true; achou;) {
+            achou = false;
+            for (const auto& [prefixo, modificador] : MODIFICADORES)
+                if (tecla.size() > prefixo.size() && tecla.rfind(prefixo, 0) == 0) {
+                    teclas.push_back(modificador);
+                    tecla.erase(0, prefixo.size());
+                    achou = true;
+                }
         }
-        if (cmd != "down") {
-            e.tipo = Tipo::SOBE;
-            r->eventos.push_back(e);
+        teclas.push_back(tecla);
+        std::vector<Evento> desce;
+        for (const std::string& t : teclas) {
+            e.tecla = t;
+            e.simbolo = simbolo_de(t);
+            if (t.empty() || e.simbolo == NoSymbol) falha("unknown key \"" + t + "\"");
+            desce.push_back(e);
         }
+        if (cmd != "up")
+            for (Evento& d : desce) {
+                d.tipo = Tipo::DESCE;
+                r->eventos.push_back(d);
+            }
+        if (cmd != "down")
+            for (auto it = desce.rbegin(); it != desce.rend(); ++it) {
+                it->tipo = Tipo::SOBE;
+                r->eventos.push_back(*it);
+            }
     } else if (cmd == "move" && args.size() == 2) {
         e.tipo = Tipo::MOVE;
         coord(0, &e.x);
@@ -865,7 +890,9 @@ bool Sessao::espera_quadro(long q) {
         if (linha == std::to_string(q)) return true;
         falha("the fixed clock stopped at frame " + linha + ", not " + std::to_string(q));
     }
-    falha("no frame " + std::to_string(q) + " within " + std::to_string(static_cast<int>(op.limite_s)) + " s");
+    falha("no frame " + std::to_string(q) + " within " + std::to_string(static_cast<int>(op.limite_s)) +
+          " s (the fixed clock needs a game that presents with SDL_RenderPresent from a shared SDL2; "
+          "--relogio real does without)");
 }
 
 bool Sessao::responde(long q) {
