@@ -179,15 +179,28 @@ TEST(Captura, ReferenciaTrocadaFalhaComImagemDaDiferenca) {
         {"mask over the difference", {"--mascara", tmp.dir + "/cobre.png"}, 0},
         {"mask leaving one pixel", {"--mascara", tmp.dir + "/quase.png"}, 1},
     };
-    for (const Caso& c : casos) {
+    auto roda = [&](const Args& opcoes) {
         Args b = {"--esperado", ref, "--saida", tmp.dir + "/c", "--dir", BOLHAS_DIR,
                   "-e", "frame 10 click left 320 240", "-e", "frame 30 drag right 320 20 100 20 15", "-e", so_agulhas};
-        b.insert(b.end(), c.opcoes.begin(), c.opcoes.end());
+        b.insert(b.end(), opcoes.begin(), opcoes.end());
         b.insert(b.end(), {"--", BOLHAS});
-        auto rc = captura(b);
+        return captura(b);
+    };
+    for (const Caso& c : casos) {
+        auto rc = roda(c.opcoes);
         EXPECT_EQ(rc.status, c.status) << c.nome << "\n" << relato(rc);
         EXPECT_EQ(fs::exists(tmp.dir + "/c/agulhas.diff.png"), c.status != 0) << c.nome;
     }
+    // A mask beside the reference serves its shot alone; a reference that no
+    // shot made fails the run.
+    fs::copy_file(tmp.dir + "/cobre.png", ref + "/agulhas.mascara.png");
+    auto m = roda({});
+    EXPECT_EQ(m.status, 0) << relato(m);
+    fs::copy_file(ref + "/agulhas.png", ref + "/sumiu.png");
+    auto s = roda({});
+    EXPECT_EQ(s.status, 1) << relato(s);
+    EXPECT_NE(s.erro.find("sumiu: DIFFERS: the reference " + ref + "/sumiu.png was made by no shot"),
+              std::string::npos) << s.erro;
     EXPECT_GT(vermelhos, 0);
 }
 

@@ -16,13 +16,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <map>
@@ -59,7 +62,7 @@ constexpr double LIMITE_PADRAO_S = 60;  // longest wait for the game at any poin
 constexpr double FIM_S = 10;            // wait for the game to end after SIGTERM
 constexpr double MARGEM_REAL_S = 0.5;   // real clock: run on after the last event
 constexpr double PASSO_ARRASTO_S = 1.0 / 60;  // real clock: time between drag steps
-constexpr const char* TELA_PADRAO = "1024x768";
+constexpr int TELA_L = 1024, TELA_A = 768;  // the X server's screen, pixels
 
 // The disk audio driver writes what the framework opens: S16LE stereo 44100 Hz.
 constexpr int AUDIO_FREQ = 44100, AUDIO_CANAIS = 2, AUDIO_BITS = 16;
@@ -81,8 +84,10 @@ Options:
   --saida DIR         output folder (made if missing; its parent must exist)
   --roteiro FILE      timeline file (one event a line, see below)
   -e LINE             one timeline line (may repeat; after the file's)
-  --relogio fixo|real fixo (default): a preloaded fixed clock, 1/FPS s per
-                      frame, so frame N is the same picture on every run;
+  --relogio fixo|real fixo (default): a preloaded fixed clock: the game's
+                      SDL_GetTicks, SDL_GetTicks64, SDL_GetPerformanceCounter
+                      and time() advance 1/FPS s per frame presented, so
+                      frame N is the same picture on every run;
                       real: wall-clock times, no frame numbers
   --fps N             frames per second of the fixed clock (default 60)
   --audio silencio|disco   silent (default) or SDL's disk driver to audio.wav
@@ -90,7 +95,8 @@ Options:
   --gif-fps N         GIF pictures per second (default 10)
   --esperado DIR      compare each shot NAME with DIR/NAME.png; a mismatch
                       writes NAME.diff.png (red: differs, blue: masked) and
-                      makes the exit status 1
+                      makes the exit status 1, as does a DIR/NAME.png that
+                      no shot made
   --tolerancia N      largest difference per colour channel still equal (0)
   --mascara FILE      pixels black or transparent in FILE are not compared
                       (DIR/NAME.mascara.png, if present, is used for NAME)
@@ -611,7 +617,7 @@ struct Opcoes {
     std::vector<std::string> linhas, jogo;
     bool fixo = true, disco = false;
     int fps = FPS_PADRAO, gif_fps = GIF_FPS_PADRAO, tolerancia = 0;
-    int tela_w = 1024, tela_h = 768;
+    int tela_w = TELA_L, tela_h = TELA_A;
     double limite_s = LIMITE_PADRAO_S;
 };
 
@@ -1162,6 +1168,28 @@ bool compara(const Opcoes& op, const std::vector<std::string>& nomes) {
                      "%s: DIFFERS from %s: %ld pixels by more than %d (largest %d, at %d,%d); "
                      "frame %s, differences in %s\n",
                      nome.c_str(), ref.c_str(), diferentes, op.tolerancia, pior, px, py, quadro.c_str(), dif.c_str());
+    }
+    // A reference no shot made means a shot has gone from the timeline.
+    std::error_code ec;
+    std::vector<std::string> sobras;
+    for (const auto& e : std::filesystem::directory_iterator(op.esperado, ec)) {
+        const std::string n = e.path().filename().string();
+        const std::string sufixo = ".png", mascara = ".mascara.png";
+        if (n.size() <= sufixo.size() || n.compare(n.size() - sufixo.size(), sufixo.size(), sufixo) != 0) continue;
+        if (n.size() > mascara.size() && n.compare(n.size() - mascara.size(), mascara.size(), mascara) == 0)
+            continue;
+        if (!vistos.count(n.substr(0, n.size() - sufixo.size()))) sobras.push_back(n);
+    }
+    std::sort(sobras.begin(), sobras.end());
+    for (const std::string& n : sobras) {
+        std::fprintf(stderr, "%s: DIFFERS: the reference %s/%s was made by no shot of the timeline\n",
+                     n.substr(0, n.size() - 4).c_str(), op.esperado.c_str(), n.c_str());
+        tudo = false;
+    }
+    if (ec) {
+        std::fprintf(stderr, "gui-captura: cannot read the reference folder %s: %s\n", op.esperado.c_str(),
+                     ec.message().c_str());
+        tudo = false;
     }
     return tudo;
 }
