@@ -365,6 +365,9 @@ TEST(Captura, FalhasDizemPorque) {
          {"-e", "frame 3 tap Escape", "-e", "frame 30 shot tarde", "--", JOGO_X},
          {"the game ended before -e 2 (frame 30)", "the game ended with status 0", "tecla \"Escape\" 1"}},
         {"is not there", {"-e", "frame 5 shot x", "--", tmp.dir + "/nada"}, {"cannot run " + tmp.dir + "/nada"}},
+        {"does not fit on the screen",
+         {"--tela", "600x400", "-e", "frame 2 shot x", "--", SKYRAZER},
+         {"the window does not fit on the 600x400 screen", "\"Skyrazer\" pid", "800x600+-100+-100 visible"}},
     };
     for (const Caso& c : casos) {
         Args a = {"--saida", tmp.dir + "/s"};

@@ -176,6 +176,12 @@ std::string ultimas_linhas(const std::string& texto, int n) {
     return p == 0 ? r : "...\n" + r;
 }
 
+std::string segundos(double s) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.2f s", s);
+    return t;
+}
+
 std::string status_texto(int st) {
     if (WIFEXITED(st)) return "status " + std::to_string(WEXITSTATUS(st));
     if (WIFSIGNALED(st)) return std::string("signal ") + strsignal(WTERMSIG(st));
@@ -971,8 +977,10 @@ int Sessao::roda(Roteiro& r) {
         return FALHA;
     }
     for (const Evento& e : r.eventos)
-        if ((e.tipo == Tipo::DESCE || e.tipo == Tipo::SOBE) && XKeysymToKeycode(dpy, e.simbolo) == 0)
+        if ((e.tipo == Tipo::DESCE || e.tipo == Tipo::SOBE) && XKeysymToKeycode(dpy, e.simbolo) == 0) {
+            encerra_filhos();
             erro_uso(e.onde + ": the X server has no key for \"" + e.tecla + "\"");
+        }
     if (!inicia_jogo()) falha("cannot start the game");
 
     // The run ends at "end", else at the last event; the GIF spans it all.
@@ -998,7 +1006,7 @@ int Sessao::roda(Roteiro& r) {
 
     auto acabou_antes = [&](const Evento& e) {
         falha("the game ended before " + (e.onde.empty() ? std::string("the end of the run") : e.onde) + " (" +
-              (op.fixo ? "frame " + std::to_string(static_cast<long>(e.quando)) : std::to_string(e.quando) + " s") +
+              (op.fixo ? "frame " + std::to_string(static_cast<long>(e.quando)) : segundos(e.quando)) +
               ")");
     };
     if (op.fixo) {
@@ -1008,6 +1016,10 @@ int Sessao::roda(Roteiro& r) {
         if (!acha_janela(op.limite_s)) falha("the game opened no window within " +
                                              std::to_string(static_cast<int>(op.limite_s)) + " s");
     }
+    const Screen* tela = DefaultScreenOfDisplay(dpy);
+    if (jan.x < 0 || jan.y < 0 || jan.x + jan.w > tela->width || jan.y + jan.h > tela->height)
+        falha("the window does not fit on the " + std::to_string(tela->width) + "x" + std::to_string(tela->height) +
+              " screen: give a bigger one with --tela");
     // With no window manager the keyboard follows the pointer: start inside.
     XTestFakeMotionEvent(dpy, DefaultScreen(dpy), jan.x + jan.w / 2, jan.y + jan.h / 2, CurrentTime);
     XSync(dpy, False);
