@@ -119,7 +119,12 @@ Timeline: "at SECONDS EVENT" or "frame N EVENT"; # starts a comment.
   end                            end the run here (default: the last event)
 With the fixed clock, "at T" is frame round(T * FPS); frames count from 1;
 a shot at frame N is the picture of frame N, and input at frame N reaches
-the game in frame N + 1. Auto-repeat is off: a held key sends one press.
+the game in frame N + 1; SDL's own timing (double clicks) keeps the real
+clock. With the real clock, times count from the window's appearance.
+Auto-repeat is off: a held key sends one press.
+
+The game runs with SDL_VIDEODRIVER=x11 on the private display, and with
+LP_NUM_THREADS=1 and MESA_SHADER_CACHE_DISABLE=true unless they are set.
 
 Exit status: 0 all well, 1 a frame differs from its reference, 2 bad usage
 or timeline, 3 the run failed (the message says why).
