@@ -123,9 +123,6 @@ the game in frame N + 1; SDL's own timing (double clicks) keeps the real
 clock. With the real clock, times count from the window's appearance.
 Auto-repeat is off: a held key sends one press.
 
-The game runs with SDL_VIDEODRIVER=x11 on the private display, and with
-LP_NUM_THREADS=1 and MESA_SHADER_CACHE_DISABLE=true unless they are set.
-
 Exit status: 0 all well, 1 a frame differs from its reference, 2 bad usage
 or timeline, 3 the run failed (the message says why).
 )";
@@ -1228,6 +1225,9 @@ Opcoes le_opcoes(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "-h" || a == "--help") {
             std::fputs(AJUDA, stdout);
+            std::printf("\nThe game runs with SDL_VIDEODRIVER=x11 on the private display, and with");
+            for (const Padrao& p : AMBIENTE_PADRAO) std::printf(" %s=%s", p.nome, p.valor);
+            std::printf("\nunless the environment sets them.\n");
             std::exit(OK);
         } else if (a == "--saida") {
             o.saida = valor("--saida");
