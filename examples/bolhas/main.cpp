@@ -102,9 +102,12 @@ void termina() {
 void nasce_bolha() {
     for (int i = 0; i < NBOLHAS; i++)
         if (!tem_bolha[i]) {
+            // One draw after the other: the order in which a call's
+            // arguments are evaluated differs between compilers.
             const int r = static_cast<int>(sorteia(BOLHA_RMIN, BOLHA_RVARIA));
-            poe_bolha(i, sorteia(r, LARGURA - 2 * r), ALTURA + r,
-                      r, sorteia(BOLHA_VMIN, BOLHA_VVARIA) + BOLHA_VPONTO * pontos);
+            const double x = sorteia(r, LARGURA - 2 * r);
+            const double v = sorteia(BOLHA_VMIN, BOLHA_VVARIA) + BOLHA_VPONTO * pontos;
+            poe_bolha(i, x, ALTURA + r, r, v);
             return;
         }
 }

@@ -397,15 +397,16 @@ TEST(Jogador, BombaPontosEFim) {
 
 /* ---- scripts/capture --------------------------------------------------- */
 
-// A run under its own X server, a key at a given time, a screenshot of the
-// window alone and an animated GIF.
+// scripts/capture passes its arguments to gui-captura: a run under its own
+// X server, a key at a given time, a screenshot of the window alone and an
+// animated GIF.
 TEST(Captura, JanelaEGif) {
     char modelo[] = "/tmp/skyrazer-captura-XXXXXX";
     ASSERT_NE(mkdtemp(modelo), nullptr);
     const std::string dir = modelo;
     const auto r = processo::executa(
-        {std::string(RAIZ) + "/scripts/capture", "--at", "0.3", "key", "space", "--shot", "2.5",
-         dir + "/tela.png", "--gif", dir + "/jogo.gif", "--until", "3", processo::programa("skyrazer")},
+        {std::string(RAIZ) + "/scripts/capture", "--saida", dir, "-e", "at 0.3 tap Space", "-e",
+         "at 2.5 shot tela", "--gif", "jogo", "-e", "at 3 end", "--", processo::programa("skyrazer")},
         {"SDL_VIDEODRIVER=", "DISPLAY="}, 120);
     ASSERT_EQ(r.status, 0) << r.saida << r.erro;
     const auto png = processo::executa({"/usr/bin/env", "convert", dir + "/tela.png", "-depth", "8", "ppm:-"});

@@ -1,0 +1,450 @@
+// gui-captura as a game's author meets it: the games played from a timeline
+// on the fixed clock, frames compared with references (a changed one fails
+// with a difference image), the same run twice giving the same files, keys
+// and buttons reaching the game under the names it sees, nothing written
+// outside the output folder, failures that say why, and the tool and
+// gui_add_screen_test() working from an installed prefix.
+#include <png.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "processo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+constexpr double LIMITE_S = 240;  // bound on one run of the tool or a build step
+constexpr int VERMELHO_DIF[3] = {255, 0, 0};  // a differing pixel in NAME.diff.png
+
+const std::string ROTEIROS = ROTEIROS_DIR;
+
+struct Png {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    uint8_t* px(int x, int y) { return &rgba[(static_cast<size_t>(y) * w + x) * 4]; }
+};
+
+bool le_png(const std::string& caminho, Png* p) {
+    png_image im;
+    std::memset(&im, 0, sizeof im);
+    im.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&im, caminho.c_str())) return false;
+    im.format = PNG_FORMAT_RGBA;
+    p->w = static_cast<int>(im.width);
+    p->h = static_cast<int>(im.height);
+    p->rgba.assign(PNG_IMAGE_SIZE(im), 0);
+    return png_image_finish_read(&im, nullptr, p->rgba.data(), 0, nullptr) != 0;
+}
+
+bool escreve_png(const std::string& caminho, const Png& p) {
+    png_image im;
+    std::memset(&im, 0, sizeof im);
+    im.version = PNG_IMAGE_VERSION;
+    im.width = static_cast<png_uint_32>(p.w);
+    im.height = static_cast<png_uint_32>(p.h);
+    im.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&im, caminho.c_str(), 0, p.rgba.data(), 0, nullptr) != 0;
+}
+
+std::string le(const std::string& caminho) {
+    std::ifstream f(caminho, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string relato(const processo::Resultado& r) {
+    return "status " + std::to_string(r.status) + (r.expirou ? " (timed out)" : "") + "\n--- stdout\n" +
+           r.saida + "--- stderr\n" + r.erro;
+}
+
+processo::Resultado captura(const Args& args, const Args& env = {}) {
+    Args a = {CAPTURA};
+    a.insert(a.end(), args.begin(), args.end());
+    return processo::executa(a, env, LIMITE_S);
+}
+
+// The Bolhas timeline of the tree: a click, a right drag, six shots.
+Args bolhas(const std::string& saida) {
+    return {"--saida", saida, "--roteiro", ROTEIROS + "/bolhas.roteiro", "--dir", BOLHAS_DIR, "--", BOLHAS};
+}
+
+// Every file under dir: relative path -> size and modification time.
+std::map<std::string, std::string> arvore(const std::string& dir) {
+    std::map<std::string, std::string> m;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        struct stat st;
+        if (lstat(it->path().c_str(), &st) != 0) continue;
+        m[fs::relative(it->path(), dir).string()] =
+            std::to_string(st.st_size) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
+            std::to_string(st.st_mtim.tv_nsec);
+    }
+    return m;
+}
+
+std::vector<std::string> nomes(const std::string& dir) {
+    std::vector<std::string> v;
+    for (const auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// The reference frames of the tree pass; one replaced by another frame of
+// the same run fails, with a difference image for it alone; a tolerance or
+// a mask over the difference lets it pass again, a mask that leaves one
+// differing pixel does not.
+TEST(Captura, ReferenciaTrocadaFalhaComImagemDaDiferenca) {
+    processo::Temporario tmp("captura");
+    const std::string ref = tmp.dir + "/ref", saida = tmp.dir + "/saida";
+    fs::copy(ROTEIROS + "/referencias/bolhas", ref);
+    fs::copy_file(ROTEIROS + "/referencias/bolhas/inicio.png", ref + "/agulhas.png",
+                  fs::copy_options::overwrite_existing);
+
+    Args a = bolhas(saida);
+    a.insert(a.begin(), {"--esperado", ref});
+    auto r = captura(a);
+    EXPECT_EQ(r.status, 1) << relato(r);
+    EXPECT_NE(r.erro.find("agulhas: DIFFERS from " + ref + "/agulhas.png"), std::string::npos) << r.erro;
+    for (const char* n : {"inicio", "estouro", "subindo"})
+        EXPECT_NE(r.saida.find(std::string(n) + ": matches"), std::string::npos) << n << "\n" << relato(r);
+    EXPECT_EQ(nomes(saida), (std::vector<std::string>{"agulhas.diff.png", "agulhas.png", "estouro.png",
+                                                      "inicio.png", "saida.txt", "subindo.png"}));
+
+    // The difference image marks in red exactly the pixels that differ.
+    Png dif, quadro, esperado;
+    ASSERT_TRUE(le_png(saida + "/agulhas.diff.png", &dif));
+    ASSERT_TRUE(le_png(saida + "/agulhas.png", &quadro));
+    ASSERT_TRUE(le_png(ref + "/agulhas.png", &esperado));
+    ASSERT_EQ(dif.w, quadro.w);
+    ASSERT_EQ(dif.h, quadro.h);
+    int x0 = quadro.w, y0 = quadro.h, x1 = -1, y1 = -1;
+    long vermelhos = 0, diferentes = 0;
+    for (int y = 0; y < quadro.h; y++)
+        for (int x = 0; x < quadro.w; x++) {
+            const bool difere = std::memcmp(quadro.px(x, y), esperado.px(x, y), 3) != 0;
+            const bool marcado = dif.px(x, y)[0] == VERMELHO_DIF[0] && dif.px(x, y)[1] == VERMELHO_DIF[1] &&
+                                 dif.px(x, y)[2] == VERMELHO_DIF[2];
+            EXPECT_EQ(marcado, difere) << "at " << x << "," << y;
+            if (HasFailure()) return;
+            vermelhos += marcado;
+            if (difere) {
+                diferentes++;
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+        }
+    ASSERT_GT(diferentes, 100) << "the needles moved and the start bubble went";
+    EXPECT_NE(r.erro.find(std::to_string(diferentes) + " pixels by more than 0"), std::string::npos) << r.erro;
+
+    // Masks: black where not compared.
+    Png cobre, quase;
+    cobre.w = quase.w = quadro.w;
+    cobre.h = quase.h = quadro.h;
+    cobre.rgba.assign(quadro.rgba.size(), 255);
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++) std::memset(cobre.px(x, y), 0, 3);
+    quase = cobre;
+    for (int y = y0, feito = 0; y <= y1 && !feito; y++)
+        for (int x = x0; x <= x1 && !feito; x++)
+            if (std::memcmp(quadro.px(x, y), esperado.px(x, y), 3) != 0) {
+                std::memset(quase.px(x, y), 255, 3);
+                feito = 1;
+            }
+    ASSERT_TRUE(escreve_png(tmp.dir + "/cobre.png", cobre));
+    ASSERT_TRUE(escreve_png(tmp.dir + "/quase.png", quase));
+    fs::remove_all(ref);
+    fs::create_directory(ref);
+    fs::copy_file(ROTEIROS + "/referencias/bolhas/inicio.png", ref + "/agulhas.png");
+    const std::string so_agulhas = "frame 60 shot agulhas";
+    struct Caso {
+        const char* nome;
+        Args opcoes;
+        int status;
+    } casos[] = {
+        {"tolerance of 255", {"--tolerancia", "255"}, 0},
+        {"tolerance of 254", {"--tolerancia", "254"}, 1},
+        {"mask over the difference", {"--mascara", tmp.dir + "/cobre.png"}, 0},
+        {"mask leaving one pixel", {"--mascara", tmp.dir + "/quase.png"}, 1},
+    };
+    auto roda = [&](const Args& opcoes) {
+        Args b = {"--esperado", ref, "--saida", tmp.dir + "/c", "--dir", BOLHAS_DIR,
+                  "-e", "frame 10 click left 320 240", "-e", "frame 30 drag right 320 20 100 20 15", "-e", so_agulhas};
+        b.insert(b.end(), opcoes.begin(), opcoes.end());
+        b.insert(b.end(), {"--", BOLHAS});
+        return captura(b);
+    };
+    for (const Caso& c : casos) {
+        auto rc = roda(c.opcoes);
+        EXPECT_EQ(rc.status, c.status) << c.nome << "\n" << relato(rc);
+        EXPECT_EQ(fs::exists(tmp.dir + "/c/agulhas.diff.png"), c.status != 0) << c.nome;
+    }
+    // A mask beside the reference serves its shot alone; a reference that no
+    // shot made fails the run.
+    fs::copy_file(tmp.dir + "/cobre.png", ref + "/agulhas.mascara.png");
+    auto m = roda({});
+    EXPECT_EQ(m.status, 0) << relato(m);
+    fs::copy_file(ref + "/agulhas.png", ref + "/sumiu.png");
+    auto s = roda({});
+    EXPECT_EQ(s.status, 1) << relato(s);
+    EXPECT_NE(s.erro.find("sumiu: DIFFERS: the reference " + ref + "/sumiu.png was made by no shot"),
+              std::string::npos) << s.erro;
+    EXPECT_GT(vermelhos, 0);
+}
+
+// Frame N is the same picture on every run: two runs of each game give the
+// same bytes, frames and GIF alike.
+TEST(Captura, RelogioFixoDaOsMesmosQuadros) {
+    processo::Temporario tmp("captura");
+    struct Jogo {
+        const char* nome;
+        Args args;
+    } jogos[] = {
+        {"skyrazer", {"--roteiro", ROTEIROS + "/skyrazer.roteiro", "--gif", "jogo", "--", SKYRAZER}},
+        {"bolhas", {"--roteiro", ROTEIROS + "/bolhas.roteiro", "--gif", "jogo", "--dir", BOLHAS_DIR, "--", BOLHAS}},
+    };
+    for (const Jogo& j : jogos) {
+        std::vector<std::string> arquivos[2];
+        for (int i = 0; i < 2; i++) {
+            const std::string s = tmp.dir + "/" + j.nome + std::to_string(i);
+            Args a = {"--saida", s};
+            a.insert(a.end(), j.args.begin(), j.args.end());
+            auto r = captura(a);
+            ASSERT_EQ(r.status, 0) << j.nome << "\n" << relato(r);
+            for (const std::string& n : nomes(s))
+                if (n != "saida.txt") arquivos[i].push_back(n);
+        }
+        ASSERT_EQ(arquivos[0], arquivos[1]);
+        ASSERT_GE(arquivos[0].size(), 5u) << j.nome;
+        for (const std::string& n : arquivos[0]) {
+            const std::string a = le(tmp.dir + "/" + j.nome + "0/" + n), b = le(tmp.dir + "/" + j.nome + "1/" + n);
+            EXPECT_FALSE(a.empty()) << n;
+            EXPECT_TRUE(a == b) << j.nome << ": " << n << " differs between two runs";
+        }
+        // The shots are different pictures: the game did move on.
+        EXPECT_NE(le(tmp.dir + "/" + j.nome + "0/inicio.png"), le(tmp.dir + "/" + j.nome + "0/" +
+                                                                  (j.nome[0] == 's' ? "acerto.png" : "subindo.png")));
+    }
+}
+
+// Keys reach the game under the names it prints, held keys and modifiers
+// included (release of Left under Shift comes as "Shift-Left"); buttons as
+// botao 0 and 1, a drag as motion with the button down.
+TEST(Captura, TeclasEBotoesComOsNomesDoJogo) {
+    processo::Temporario tmp("captura");
+    const std::vector<std::pair<std::string, std::string>> toques = {
+        {"Space", "Space"},   {"Return", "Return"},        {"A", "A"},         {"z", "Z"},
+        {"Escape", "Escape"}, {"Keypad Enter", "Keypad Enter"}, {"Backspace", "Backspace"},
+        {"Tab", "Tab"},       {"F1", "F1"},                {"Keypad 7", "Keypad 7"}, {"PageUp", "PageUp"},
+        {"Up", "Up"},         {"Delete", "Delete"},        {"/", "/"},         {"1", "1"},
+    };
+    Args a = {"--saida", tmp.dir + "/s"};
+    std::string esperado;
+    int q = 2;
+    for (const auto& [nome, visto] : toques) {
+        if (nome == "Escape") continue;  // it would end the game
+        a.insert(a.end(), {"-e", "frame " + std::to_string(q++) + " tap " + nome});
+        esperado += "tecla \"" + visto + "\" 0\ntecla \"" + visto + "\" 1\n";
+    }
+    for (const char* l : {"down Left", "down Left Shift", "up Left", "up Left Shift"})
+        a.insert(a.end(), {"-e", "frame " + std::to_string(q++) + " " + l});
+    esperado += "tecla \"Left\" 0\ntecla \"Shift-Left Shift\" 0\ntecla \"Shift-Left\" 1\ntecla \"Left Shift\" 1\n";
+    a.insert(a.end(), {"-e", "frame " + std::to_string(q++) + " tap Ctrl-Shift-A"});
+    esperado += "tecla \"Ctrl-Left Ctrl\" 0\ntecla \"Ctrl-Shift-Left Shift\" 0\ntecla \"Ctrl-Shift-A\" 0\n"
+                "tecla \"Ctrl-Shift-A\" 1\ntecla \"Ctrl-Left Shift\" 1\ntecla \"Left Ctrl\" 1\n";
+    a.insert(a.end(), {"-e", "frame " + std::to_string(q++) + " click left 30 40"});
+    esperado += "mouse 30 40 0 0\nmouse 30 40 0 1\n";
+    a.insert(a.end(), {"-e", "frame " + std::to_string(q) + " drag right 100 10 140 50 4"});
+    esperado += "mouse 100 10 1 0\nmouse 110 20 1 0\nmouse 120 30 1 0\nmouse 130 40 1 0\nmouse 140 50 1 0\n"
+                "mouse 140 50 1 1\n";
+    q += 6;
+    a.insert(a.end(), {"-e", "frame " + std::to_string(q) + " tap Escape", "--", JOGO_X});
+    esperado += "tecla \"Escape\" 0\ntecla \"Escape\" 1\n";
+    auto r = captura(a);
+    ASSERT_EQ(r.status, 0) << relato(r);
+    EXPECT_EQ(le(tmp.dir + "/s/saida.txt"), esperado);
+}
+
+// The tool writes its output folder and nothing else: not its working
+// directory, $HOME, $TMPDIR, the game's folder or the project's docs; names
+// that reach outside are refused before anything is made.
+TEST(Captura, EscreveSoNaPastaDeSaida) {
+    processo::Temporario tmp("captura");
+    for (const char* d : {"aqui", "casa", "tmp", "ref"}) fs::create_directory(tmp.dir + "/" + d);
+    fs::copy_file(ROTEIROS + "/referencias/bolhas/inicio.png", tmp.dir + "/ref/estouro.png");
+    const Args env = {"HOME=" + tmp.dir + "/casa", "TMPDIR=" + tmp.dir + "/tmp", "XDG_CACHE_HOME=",
+                      "XDG_CONFIG_HOME=", "XDG_DATA_HOME="};
+    const auto antes = arvore(tmp.dir), antes_jogo = arvore(BOLHAS_DIR), antes_docs = arvore(DOCS_DIR);
+    auto no_dir = [&](const Args& args) {
+        Args a = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", tmp.dir + "/aqui", CAPTURA};
+        a.insert(a.end(), args.begin(), args.end());
+        return processo::executa(a, env, LIMITE_S);
+    };
+    const std::string saida = tmp.dir + "/saida";
+    Args a = {"--saida", saida, "--audio", "disco", "--gif", "jogo", "--esperado", tmp.dir + "/ref",
+              "--roteiro", ROTEIROS + "/bolhas.roteiro", "--dir", BOLHAS_DIR, "--", BOLHAS};
+    auto r = no_dir(a);
+    EXPECT_EQ(r.status, 1) << relato(r);  // estouro differs: a difference image is written too
+    EXPECT_EQ(nomes(saida),
+              (std::vector<std::string>{"agulhas.png", "audio.wav", "estouro.diff.png", "estouro.png", "inicio.png",
+                                        "jogo.gif", "saida.txt", "subindo.png"}));
+    auto depois = arvore(tmp.dir);
+    for (auto it = depois.begin(); it != depois.end();)
+        it = it->first.rfind("saida", 0) == 0 ? depois.erase(it) : std::next(it);
+    EXPECT_EQ(depois, antes);
+    EXPECT_EQ(arvore(BOLHAS_DIR), antes_jogo);
+    EXPECT_EQ(arvore(DOCS_DIR), antes_docs);
+
+    // What it played: a WAV of S16 stereo 44100 Hz with the pop in it.
+    const std::string wav = le(saida + "/audio.wav");
+    ASSERT_GT(wav.size(), 44u);
+    auto u32 = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(wav[i]) | static_cast<uint8_t>(wav[i + 1]) << 8 |
+                                                            static_cast<uint8_t>(wav[i + 2]) << 16 | static_cast<uint8_t>(wav[i + 3]) << 24); };
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(u32(22) & 0xffff, 2u);   // channels
+    EXPECT_EQ(u32(24), 44100u);        // rate
+    EXPECT_EQ(u32(34) & 0xffff, 16u);  // bits
+    EXPECT_EQ(u32(40), wav.size() - 44);
+    int maior = 0;
+    for (size_t i = 44; i + 1 < wav.size(); i += 2)
+        maior = std::max(maior, std::abs(static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | static_cast<uint8_t>(wav[i + 1]) << 8)));
+    EXPECT_GT(maior, 1000) << "the pop is not in the audio";
+
+    // Names with a path in them are refused, and the folder is not made.
+    struct Caso {
+        Args args;
+        const char* mensagem;
+    } casos[] = {
+        {{"-e", "frame 1 shot ../fora"}, "a shot's name is a plain file name"},
+        {{"-e", "frame 1 shot /tmp/fora"}, "a shot's name is a plain file name"},
+        {{"--gif", "../fora.gif"}, "--gif takes a plain file name"},
+        {{"-e", "frame 1 tap Nada"}, "unknown key \"Nada\""},
+    };
+    for (const Caso& c : casos) {
+        Args b = {"--saida", tmp.dir + "/nova"};
+        b.insert(b.end(), c.args.begin(), c.args.end());
+        b.insert(b.end(), {"--", SKYRAZER});
+        auto rc = no_dir(b);
+        EXPECT_EQ(rc.status, 2) << relato(rc);
+        EXPECT_NE(rc.erro.find(c.mensagem), std::string::npos) << rc.erro;
+        EXPECT_FALSE(fs::exists(tmp.dir + "/nova"));
+    }
+    EXPECT_TRUE(arvore(tmp.dir + "/aqui").empty());
+}
+
+// When the run itself fails, the message says what the game did, what it
+// printed and which windows there were; the status is 3.
+TEST(Captura, FalhasDizemPorque) {
+    processo::Temporario tmp("captura");
+    struct Caso {
+        const char* nome;
+        Args args;
+        std::vector<std::string> mensagem;
+    } casos[] = {
+        {"ends at once",
+         {"-e", "frame 5 shot x", "--", "/bin/sh", "-c", "echo no sound card; exit 4"},
+         {"the game presented no frame", "the game ended with status 4", "no sound card",
+          "--- windows on the display :"}},
+        {"opens no window",
+         {"--relogio", "real", "--limite", "2", "-e", "at 1 shot x", "--", "/bin/sh", "-c", "echo waiting; sleep 30"},
+         {"the game opened no window within 2 s", "the game is still running", "waiting"}},
+        {"ends before the timeline does",
+         {"-e", "frame 3 tap Escape", "-e", "frame 30 shot tarde", "--", JOGO_X},
+         {"the game ended before -e 2 (frame 30)", "the game ended with status 0", "tecla \"Escape\" 1"}},
+        {"is not there", {"-e", "frame 5 shot x", "--", tmp.dir + "/nada"}, {"cannot run " + tmp.dir + "/nada"}},
+        {"does not fit on the screen",
+         {"--tela", "600x400", "-e", "frame 2 shot x", "--", SKYRAZER},
+         {"the window does not fit on the 600x400 screen", "\"Skyrazer\" pid", "800x600+-100+-100 visible"}},
+    };
+    for (const Caso& c : casos) {
+        Args a = {"--saida", tmp.dir + "/s"};
+        a.insert(a.end(), c.args.begin(), c.args.end());
+        auto r = captura(a);
+        EXPECT_EQ(r.status, 3) << c.nome << "\n" << relato(r);
+        for (const std::string& m : c.mensagem) EXPECT_NE(r.erro.find(m), std::string::npos) << c.nome << ": " << m << "\n" << r.erro;
+    }
+}
+
+// On the real clock times are seconds from the window's appearance; frame
+// numbers are refused.
+TEST(Captura, RelogioReal) {
+    processo::Temporario tmp("captura");
+    auto r = captura({"--saida", tmp.dir + "/s", "--relogio", "real", "-e", "at 0.2 drag left 10 10 50 50 0.1",
+                      "-e", "at 0.5 shot tela", "--gif", "real", "--", SKYRAZER});
+    ASSERT_EQ(r.status, 0) << relato(r);
+    Png p;
+    ASSERT_TRUE(le_png(tmp.dir + "/s/tela.png", &p));
+    EXPECT_EQ(p.w, 800);
+    EXPECT_EQ(p.h, 600);
+    EXPECT_GT(le(tmp.dir + "/s/real.gif").size(), 1000u);
+    auto f = captura({"--saida", tmp.dir + "/s", "--relogio", "real", "-e", "frame 3 shot x", "--", SKYRAZER});
+    EXPECT_EQ(f.status, 2) << relato(f);
+    EXPECT_NE(f.erro.find("frame numbers need the fixed clock"), std::string::npos) << f.erro;
+}
+
+// Installed: the tool runs from the prefix with its fixed clock (the tree's
+// Skyrazer references match), and a game copied out of the tree gets a
+// screen test in CTest through find_package(gui) and gui_add_screen_test().
+TEST(Captura, DoPrefixoInstalado) {
+    processo::Temporario tmp("captura");
+    const std::string prefixo = tmp.dir + "/prefixo", jogo = tmp.dir + "/jogo";
+    auto i = processo::executa({CMAKE, "--install", BUILD_DIR, "--prefix", prefixo}, {}, LIMITE_S);
+    ASSERT_EQ(i.status, 0) << relato(i);
+    const std::string ferramenta = prefixo + "/bin/gui-captura";
+    ASSERT_TRUE(fs::exists(ferramenta));
+    auto r = processo::executa({ferramenta, "--saida", tmp.dir + "/s", "--roteiro", ROTEIROS + "/skyrazer.roteiro",
+                                "--esperado", ROTEIROS + "/referencias/skyrazer", "--", SKYRAZER},
+                               {}, LIMITE_S);
+    ASSERT_EQ(r.status, 0) << relato(r);
+
+    // The template with a screen test: the ball dragged to (100, 90).
+    fs::copy(MODELO_DIR, jogo, fs::copy_options::recursive);
+    {
+        std::ofstream f(jogo + "/tela.roteiro");
+        f << "frame 1 shot inicio\nframe 5 drag left 320 240 100 90 5\nframe 60 shot fim\n";
+        std::ofstream c(jogo + "/CMakeLists.txt", std::ios::app);
+        c << "\nenable_testing()\n"
+             "gui_add_screen_test(NAME tela TARGET jogo TIMELINE tela.roteiro REFERENCE ref)\n";
+    }
+    // Its references: the frames of a first run.
+    fs::create_directory(jogo + "/ref");
+    Args conf = {CMAKE, "-S", jogo, "-B", jogo + "/build", "-DCMAKE_PREFIX_PATH=" + prefixo,
+                 "-DCMAKE_CXX_COMPILER=" CXX};
+    if (std::string(SAN_FLAGS).size() > 0)
+        conf.insert(conf.end(), {"-DCMAKE_CXX_FLAGS=" SAN_FLAGS, "-DCMAKE_EXE_LINKER_FLAGS=" SAN_FLAGS});
+    auto c = processo::executa(conf, {}, LIMITE_S);
+    ASSERT_EQ(c.status, 0) << relato(c);
+    auto b = processo::executa({CMAKE, "--build", jogo + "/build"}, {}, LIMITE_S);
+    ASSERT_EQ(b.status, 0) << relato(b);
+    auto p = processo::executa({ferramenta, "--saida", tmp.dir + "/primeira", "--roteiro", jogo + "/tela.roteiro",
+                                "--", jogo + "/build/jogo"},
+                               {}, LIMITE_S);
+    ASSERT_EQ(p.status, 0) << relato(p);
+    for (const char* n : {"inicio.png", "fim.png"}) fs::copy_file(tmp.dir + "/primeira/" + n, jogo + "/ref/" + n);
+    ASSERT_NE(le(jogo + "/ref/inicio.png"), le(jogo + "/ref/fim.png")) << "the ball did not move";
+
+    auto t = processo::executa({CTEST, "--test-dir", jogo + "/build", "--output-on-failure"}, {}, LIMITE_S);
+    EXPECT_EQ(t.status, 0) << relato(t);
+    EXPECT_NE(t.saida.find("100% tests passed"), std::string::npos) << relato(t);
+
+    fs::copy_file(jogo + "/ref/inicio.png", jogo + "/ref/fim.png", fs::copy_options::overwrite_existing);
+    auto f = processo::executa({CTEST, "--test-dir", jogo + "/build", "--output-on-failure"}, {}, LIMITE_S);
+    EXPECT_NE(f.status, 0) << relato(f);
+    EXPECT_NE(f.saida.find("fim: DIFFERS"), std::string::npos) << relato(f);
+    EXPECT_TRUE(fs::exists(jogo + "/build/tela/fim.diff.png"));
+}
+
+}  // namespace
