@@ -1,0 +1,400 @@
+// The browser test: the pages of "scripts/web test BUILD" served from
+// 127.0.0.1 and played in Debian's chromium through puppeteer-core.
+//
+//   node --no-experimental-fetch navegador.js --paginas BUILD/web --desktop JOGO
+//
+// 1. jogo_desenho's canvas equals, pixel for pixel, the frame the same game
+//    reads back on the desktop (JOGO, run on $DISPLAY).
+// 2. Skyrazer: an 800 x 600 canvas showing the city and the helicopter, a
+//    bomb after a Space release, "3" at the score's place after a hit.
+// 3. jogo_som: after a click and a key, the page's audio runs and the sound
+//    plays to its end.
+// Every page: no page error, and no request outside the page's folder.
+// Ends with 0 when all pass, 1 on a failure, 77 (skip) when the browser
+// cannot start.
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const { spawn } = require('child_process');
+const puppeteer = require('puppeteer-core');
+
+const ESPERA_MS = 60000;  // longest wait for any condition; ends when it holds
+const L = 800, A = 600;   // both games' window
+
+function arg(nome) {
+  const i = process.argv.indexOf(nome);
+  if (i < 0 || i + 1 >= process.argv.length) {
+    console.error(`usage: navegador.js --paginas DIR --desktop GAME (missing ${nome})`);
+    process.exit(2);
+  }
+  return process.argv[i + 1];
+}
+const paginas = path.resolve(arg('--paginas'));
+const desktop = path.resolve(arg('--desktop'));
+
+let falhas = 0;
+function falha(caso, msg) {
+  falhas++;
+  console.log(`FAIL ${caso}: ${msg}`);
+}
+function passa(caso, msg) {
+  console.log(`ok   ${caso}${msg ? ': ' + msg : ''}`);
+}
+
+// ---- A static server for the pages; every request is logged.
+const TIPOS = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                '.data': 'application/octet-stream' };
+const pedidos = [];
+function servidor() {
+  return new Promise((resolve) => {
+    const srv = http.createServer((req, res) => {
+      const url = decodeURIComponent(req.url.split('?')[0]);
+      pedidos.push(url);
+      const arq = path.join(paginas, path.normalize(url));
+      if (!arq.startsWith(paginas + path.sep) || !fs.existsSync(arq) || !fs.statSync(arq).isFile()) {
+        res.writeHead(404);
+        res.end();
+        return;
+      }
+      res.writeHead(200, { 'Content-Type': TIPOS[path.extname(arq)] || 'application/octet-stream' });
+      fs.createReadStream(arq).pipe(res);
+    });
+    srv.listen(0, '127.0.0.1', () => resolve(srv));
+  });
+}
+
+// ---- The browser.
+function chromium() {
+  for (const c of [process.env.CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser'])
+    if (c && fs.existsSync(c)) return c;
+  return null;
+}
+
+async function abre(browser, base, pagina, antes) {
+  const page = await browser.newPage();
+  const erros = [], fora = [], consola = [];
+  const pasta = new URL('.', new URL(pagina, base)).href;
+  page.on('pageerror', (e) => erros.push(String(e && e.message || e)));
+  page.on('console', (m) => consola.push(`${m.type()}: ${m.text()}`));
+  page.on('request', (r) => {
+    const u = r.url();
+    if (!u.startsWith('data:') && !u.startsWith(pasta)) fora.push(u);
+  });
+  page.on('requestfailed', (r) => {
+    if (!r.url().startsWith('data:')) erros.push(`request failed: ${r.url()}`);
+  });
+  if (antes) await antes(page);
+  await page.goto(new URL(pagina, base).href, { waitUntil: 'load', timeout: ESPERA_MS });
+  return { page, erros, fora, consola };
+}
+
+// Fails the case with what the page said when the page had an error or
+// fetched from outside its folder.
+function limpa(caso, p) {
+  if (p.erros.length) falha(caso, `page errors: ${p.erros.join(' | ')}; console: ${p.consola.join(' | ')}`);
+  if (p.fora.length) falha(caso, `requests outside the page's folder: ${p.fora.join(', ')}`);
+}
+
+// Waits for fn() in the page to be truthy; returns its value or null.
+async function espera(page, fn, arg1) {
+  try {
+    const h = await page.waitForFunction(fn, { timeout: ESPERA_MS, polling: 50 }, arg1);
+    return await h.jsonValue();
+  } catch (e) {
+    return null;
+  }
+}
+
+// WebGL canvases keep their pixels after presenting, so the page can read
+// back the last frame. Only the test asks for this.
+async function preserva(page) {
+  await page.evaluateOnNewDocument(() => {
+    const orig = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (tipo, attrs) {
+      if (/webgl/.test(tipo)) attrs = Object.assign({}, attrs, { preserveDrawingBuffer: true });
+      return orig.call(this, tipo, attrs);
+    };
+  });
+}
+
+// The canvas as RGB bytes, row-major.
+async function le(page) {
+  const b64 = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const t = document.createElement('canvas');
+    t.width = c.width;
+    t.height = c.height;
+    const ctx = t.getContext('2d');
+    ctx.drawImage(c, 0, 0);
+    const d = ctx.getImageData(0, 0, c.width, c.height).data;
+    const rgb = new Uint8Array(c.width * c.height * 3);
+    for (let i = 0, j = 0; i < d.length; i += 4) {
+      rgb[j++] = d[i]; rgb[j++] = d[i + 1]; rgb[j++] = d[i + 2];
+    }
+    let s = '';
+    for (let i = 0; i < rgb.length; i += 0x8000)
+      s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+    return { w: c.width, h: c.height, b64: btoa(s) };
+  });
+  return { w: b64.w, h: b64.h, px: Buffer.from(b64.b64, 'base64') };
+}
+
+function cor(q, x, y) {
+  const i = (y * q.w + x) * 3;
+  return [q.px[i], q.px[i + 1], q.px[i + 2]];
+}
+
+function gravaPpm(arq, q) {
+  fs.writeFileSync(arq, Buffer.concat([Buffer.from(`P6\n${q.w} ${q.h}\n255\n`), q.px]));
+}
+
+function lePpm(arq) {
+  const b = fs.readFileSync(arq);
+  const m = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(b.toString('latin1', 0, 32));
+  if (!m) throw new Error(`${arq} is not a binary PPM`);
+  return { w: +m[1], h: +m[2], px: b.subarray(m[0].length) };
+}
+
+// Runs the desktop game; resolves with its frame, or rejects saying why.
+function quadroDesktop(dir) {
+  const ppm = path.join(dir, 'desktop.ppm');
+  return new Promise((resolve, reject) => {
+    const env = Object.assign({}, process.env, { JOGO_DESENHO_PPM: ppm });
+    if (!env.DISPLAY) env.SDL_VIDEODRIVER = 'offscreen';
+    const p = spawn(desktop, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let saida = '';
+    p.stdout.on('data', (d) => { saida += d; });
+    p.stderr.on('data', (d) => { saida += d; });
+    const t = setTimeout(() => p.kill('SIGKILL'), ESPERA_MS);
+    p.on('error', (e) => { clearTimeout(t); reject(new Error(`${desktop}: ${e.message}`)); });
+    p.on('exit', (code, sinal) => {
+      clearTimeout(t);
+      if (code !== 0 || !fs.existsSync(ppm))
+        reject(new Error(`${desktop} ended with ${sinal || code} (DISPLAY=${env.DISPLAY || ''}), ` +
+                         `no frame; it printed: ${saida.trim() || '(nothing)'}`));
+      else resolve(lePpm(ppm));
+    });
+  });
+}
+
+// ---- 1. The same pixels as on the desktop.
+async function casoDesenho(browser, base, dir) {
+  const caso = 'drawing: browser canvas = desktop frame';
+  let ref;
+  try {
+    ref = await quadroDesktop(dir);
+  } catch (e) {
+    falha(caso, e.message);
+    return null;
+  }
+  const p = await abre(browser, base, '/tests/web/jogo_desenho.html', preserva);
+  if (!await espera(p.page, () => (window.Module && Module.quadros) >= 3)) {
+    falha(caso, `the game drew no 3 frames; console: ${p.consola.join(' | ')}`);
+    limpa(caso, p);
+    return null;
+  }
+  const q = await le(p.page);
+  limpa(caso, p);
+  await p.page.close();
+  if (q.w !== ref.w || q.h !== ref.h) {
+    falha(caso, `canvas ${q.w}x${q.h}, desktop ${ref.w}x${ref.h}`);
+    return q;
+  }
+  const difs = [];
+  for (let y = 0; y < q.h; y++)
+    for (let x = 0; x < q.w; x++) {
+      const a = cor(q, x, y), b = cor(ref, x, y);
+      if (a[0] !== b[0] || a[1] !== b[1] || a[2] !== b[2]) difs.push(`(${x},${y}) ${a} vs ${b}`);
+    }
+  let acesos = 0;
+  for (let i = 0; i < ref.px.length; i += 3) if (ref.px[i] || ref.px[i + 1] || ref.px[i + 2]) acesos++;
+  if (acesos < 20000) falha(caso, `the desktop frame has only ${acesos} lit pixels`);
+  if (difs.length) {
+    gravaPpm(path.join(dir, 'browser.ppm'), q);
+    falha(caso, `${difs.length} pixels differ (browser vs desktop), first: ${difs.slice(0, 8).join('; ')}; ` +
+                `frames in ${dir}`);
+  } else {
+    passa(caso, `${q.w}x${q.h}, ${acesos} lit pixels, difference 0`);
+  }
+  return q;
+}
+
+// The lit pixels of the 24 x 39 cell at (x, y), as a string of 0 and 1.
+function mascara(q, x, y) {
+  let s = '';
+  for (let j = 0; j < 39; j++)
+    for (let i = 0; i < 24; i++) {
+      const c = cor(q, x + i, y + j);
+      s += c[0] || c[1] || c[2] ? '1' : '0';
+    }
+  return s;
+}
+
+// ---- 2. Skyrazer plays.
+async function casoSkyrazer(browser, base, desenho) {
+  const caso = 'skyrazer';
+  const p = await abre(browser, base, '/skyrazer.html', preserva);
+  const page = p.page;
+  const tam = await espera(page, () => {
+    const c = document.getElementById('canvas');
+    return window.Module && Module.calledRun && c.width === 800 && c.height === 600 &&
+           { w: c.width, h: c.height, titulo: document.title };
+  });
+  if (!tam) {
+    falha(caso, `no 800x600 canvas once running; console: ${p.consola.join(' | ')}`);
+    limpa(caso, p);
+    return;
+  }
+  const foco = await page.evaluate(() => document.activeElement && document.activeElement.id);
+  if (foco !== 'canvas') falha(caso, `keyboard focus on "${foco}", not on the canvas`);
+
+  // The scene, read until the helicopter shows.
+  const heli = (q) => {  // the red 31 x 21 box (tela_ret is inclusive), or null
+    for (let y = 0; y < A; y += 2)
+      for (let x = 0; x < L; x += 2) {
+        const c = cor(q, x, y);
+        if (c[0] === 255 && c[1] === 0 && c[2] === 0) {
+          let x0 = x, y0 = y;
+          while (x0 > 0 && cor(q, x0 - 1, y0).join() === '255,0,0') x0--;
+          while (y0 > 0 && cor(q, x0, y0 - 1).join() === '255,0,0') y0--;
+          return { x: x0, y: y0 };
+        }
+      }
+    return null;
+  };
+  let q = null, h = null;
+  const fim = Date.now() + ESPERA_MS;
+  while (Date.now() < fim && !(h = heli(q = await le(page)))) await new Promise((r) => setTimeout(r, 50));
+  if (!h) {
+    falha(caso, 'no red helicopter on the canvas');
+    limpa(caso, p);
+    return;
+  }
+  // Twenty buildings standing on the ground, 30 pixels wide each.
+  const predios = [];
+  for (let i = 0; i < 20; i++) {
+    const c = cor(q, 100 + 30 * i + 15, A - 1);
+    if (c[0] || c[1] || c[2]) predios.push(i);
+  }
+  if (predios.length !== 20) falha(caso, `buildings at the ground: ${predios.length} of 20`);
+  else passa(caso + ' scene', `800x600 "${tam.titulo}", helicopter at (${h.x},${h.y}), 20 buildings`);
+
+  // Space releases until a bomb falls; then more until a hit scores.
+  const bomba = (qq) => {  // a white 6 x 11 box below the score line
+    for (let y = 60; y < A; y++)
+      for (let x = 0; x < L; x++) {
+        const c = cor(qq, x, y);
+        if (c[0] === 255 && c[1] === 255 && c[2] === 255) return { x, y };
+      }
+    return null;
+  };
+  let b = null, pontos = null;
+  const fim2 = Date.now() + ESPERA_MS;
+  while (Date.now() < fim2 && pontos === null) {
+    await page.keyboard.press('Space');
+    for (let k = 0; k < 4 && pontos === null; k++) {
+      const qq = await le(page);
+      if (!b) b = bomba(qq);
+      // The score's cell at (750, 10) once it is not 0.
+      const m = mascara(qq, 750, 10);
+      if (m.includes('1')) pontos = m;
+      await new Promise((r) => setTimeout(r, 60));
+    }
+  }
+  if (!b) falha(caso, 'no bomb after Space releases');
+  else passa(caso + ' bomb', `white box at (${b.x},${b.y})`);
+  if (pontos === null) {
+    falha(caso, 'no score after a minute of bombs');
+  } else if (desenho) {
+    // The glyph '3' as jogo_desenho drew it: row 1, column 19; lit the same.
+    const tres = mascara(desenho, 8 + (51 % 32) * 24, 4 + Math.floor(51 / 32) * 39);
+    if (tres !== pontos) falha(caso, "the score's cell does not show the glyph '3'");
+    else passa(caso + ' hit', 'the score reads 3');
+  }
+  const rolou = await page.evaluate(() => window.scrollY + window.scrollX);
+  if (rolou !== 0) falha(caso, `Space scrolled the page by ${rolou}`);
+  limpa(caso, p);
+  await page.close();
+}
+
+// ---- 3. A sound really plays.
+async function casoSom(browser, base) {
+  const caso = 'sound';
+  const p = await abre(browser, base, '/tests/web/jogo_som.html');
+  const page = p.page;
+  if (!await espera(page, () => window.Module && Module.som)) {
+    falha(caso, `the game did not start; console: ${p.consola.join(' | ')}`);
+    limpa(caso, p);
+    return;
+  }
+  const aviso = await page.$eval('#aviso', (e) => e.textContent);
+  if (!/click or press a key/i.test(aviso)) falha(caso, `before a gesture the page says "${aviso}"`);
+  await page.click('#canvas');
+  await page.keyboard.press('KeyA');
+  const som = await espera(page, () => Module.som.acabou &&
+                                       Module.SDL2.audioContext.state === 'running' &&
+                                       { estado: Module.SDL2.audioContext.state, taxa: Module.SDL2.audioContext.sampleRate });
+  if (!som) {
+    const st = await page.evaluate(() => JSON.stringify({ som: Module.som,
+      audio: Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state }));
+    falha(caso, `the sound did not play to its end: ${st}`);
+  } else {
+    const aviso2 = await page.$eval('#aviso', (e) => e.textContent);
+    if (aviso2 !== '') falha(caso, `after the gesture the page still says "${aviso2}"`);
+    passa(caso, `audio context ${som.estado} at ${som.taxa} Hz, the channel played and finished`);
+  }
+  limpa(caso, p);
+  await page.close();
+}
+
+async function main() {
+  for (const f of ['skyrazer.html', 'tests/web/jogo_desenho.html', 'tests/web/jogo_som.html'])
+    if (!fs.existsSync(path.join(paginas, f))) {
+      console.log(`FAIL setup: no ${path.join(paginas, f)}; "scripts/web test BUILD" builds the pages`);
+      process.exit(1);
+    }
+  const exe = chromium();
+  if (!exe) {
+    console.log('SKIP: no chromium installed ("scripts/web test BUILD" installs it)');
+    process.exit(77);
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'navegador-'));
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-gpu-sandbox',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                '--no-first-run', '--disable-quic', '--no-default-browser-check',
+                '--autoplay-policy=user-gesture-required', '--window-size=1024,768',
+                '--force-device-scale-factor=1', '--force-color-profile=srgb',
+                `--user-data-dir=${path.join(dir, 'perfil')}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  let browser;
+  try {
+    browser = await puppeteer.launch({ executablePath: exe, headless: true, args,
+                                       defaultViewport: { width: 1024, height: 768 },
+                                       timeout: ESPERA_MS });
+  } catch (e) {
+    console.log(`SKIP: ${exe} does not start: ${String(e.message).split('\n')[0]}`);
+    process.exit(77);
+  }
+  const srv = await servidor();
+  const base = `http://127.0.0.1:${srv.address().port}/`;
+  try {
+    const desenho = await casoDesenho(browser, base, dir);
+    await casoSkyrazer(browser, base, desenho);
+    await casoSom(browser, base);
+  } finally {
+    await browser.close();
+    srv.close();
+  }
+  const fora = pedidos.filter((u) => !/^\/(skyrazer\.|tests\/web\/jogo_(desenho|som)\.)/.test(u));
+  if (fora.length) falha('requests', `the pages asked for ${fora.join(', ')}`);
+  if (falhas === 0) fs.rmSync(dir, { recursive: true, force: true });
+  console.log(falhas ? `${falhas} failure(s)` : 'all browser cases passed');
+  process.exit(falhas ? 1 : 0);
+}
+
+main().catch((e) => {
+  console.log(`FAIL harness: ${e.stack || e}`);
+  process.exit(1);
+});
