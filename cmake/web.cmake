@@ -29,6 +29,11 @@ foreach(_lang C CXX)
   set(CMAKE_${_lang}_LINKER_LAUNCHER ${_gui_web_env})
 endforeach()
 
+# Pages are built optimised unless a build type is given.
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type")
+endif()
+
 # pkg-config sees the sysroot alone.
 set(ENV{PKG_CONFIG_LIBDIR} "${GUI_WEB_SYSROOT}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")

@@ -9,6 +9,9 @@
 //    bomb after a Space release, "3" at the score's place after a hit.
 // 3. jogo_som: after a click and a key, the page's audio runs and the sound
 //    plays to its end.
+// 4. The template, built from the installed framework (modelo.sh): the ball
+//    goes where the left button is pressed; Escape ends the game and the
+//    framework shuts SDL down.
 // Every page: no page error, and no request outside the page's folder.
 // Ends with 0 when all pass, 1 on a failure, 77 (skip) when the browser
 // cannot start.
@@ -349,8 +352,47 @@ async function casoSom(browser, base) {
   await page.close();
 }
 
+// ---- 4. An author's game from the template.
+const MODELO = '/modelo/jogo/build-web/jogo.html';
+async function casoModelo(browser, base) {
+  const caso = 'template';
+  const p = await abre(browser, base, MODELO, preserva);
+  const page = p.page;
+  const tam = await espera(page, () => {
+    const c = document.getElementById('canvas');
+    return window.Module && Module.calledRun && c.width === 640 && c.height === 480 && document.title;
+  });
+  if (!tam) {
+    falha(caso, `no 640x480 canvas once running; console: ${p.consola.join(' | ')}`);
+    limpa(caso, p);
+    return;
+  }
+  const bola = (q, x, y) => cor(q, x, y).join() === '255,204,51';
+  const ve = async (fn) => {
+    const fim = Date.now() + ESPERA_MS;
+    for (let q = await le(page); ; q = await le(page)) {
+      if (fn(q)) return true;
+      if (Date.now() > fim) return false;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  };
+  if (!await ve((q) => bola(q, 320, 240))) falha(caso, 'no ball at the centre');
+  const c = await page.$('#canvas');
+  const box = await c.boundingBox();
+  await page.mouse.click(box.x + 100, box.y + 100);
+  if (!await ve((q) => bola(q, 100, 100) && !bola(q, 320, 240)))
+    falha(caso, 'the ball did not go to the click at (100, 100)');
+  else passa(caso, `"${tam}" 640x480, the ball followed the click`);
+  await page.keyboard.press('Escape');
+  const fim = await espera(page, () => Module.SDL2 && Module.SDL2.audioContext === undefined);
+  if (!fim) falha(caso, 'Escape did not end the game (SDL still holds its audio)');
+  else passa(caso + ' quit', 'Escape ended the loop and shut SDL down');
+  limpa(caso, p);
+  await page.close();
+}
+
 async function main() {
-  for (const f of ['skyrazer.html', 'tests/web/jogo_desenho.html', 'tests/web/jogo_som.html'])
+  for (const f of ['skyrazer.html', 'tests/web/jogo_desenho.html', 'tests/web/jogo_som.html', MODELO.slice(1)])
     if (!fs.existsSync(path.join(paginas, f))) {
       console.log(`FAIL setup: no ${path.join(paginas, f)}; "scripts/web test BUILD" builds the pages`);
       process.exit(1);
@@ -383,11 +425,12 @@ async function main() {
     const desenho = await casoDesenho(browser, base, dir);
     await casoSkyrazer(browser, base, desenho);
     await casoSom(browser, base);
+    await casoModelo(browser, base);
   } finally {
     await browser.close();
     srv.close();
   }
-  const fora = pedidos.filter((u) => !/^\/(skyrazer\.|tests\/web\/jogo_(desenho|som)\.)/.test(u));
+  const fora = pedidos.filter((u) => !/^\/(skyrazer|tests\/web\/jogo_(desenho|som)|modelo\/jogo\/build-web\/jogo)\.(html|js|wasm|data)$/.test(u));
   if (fora.length) falha('requests', `the pages asked for ${fora.join(', ')}`);
   if (falhas === 0) fs.rmSync(dir, { recursive: true, force: true });
   console.log(falhas ? `${falhas} failure(s)` : 'all browser cases passed');
