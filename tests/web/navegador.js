@@ -275,17 +275,22 @@ async function casoSkyrazer(browser, base, desenho) {
     limpa(caso, p);
     return;
   }
-  // Twenty buildings standing on the ground, 30 pixels wide each.
-  const predios = [];
-  for (let i = 0; i < 20; i++) {
-    const c = cor(q, 100 + 30 * i + 15, A - 1);
-    if (c[0] || c[1] || c[2]) predios.push(i);
-  }
-  if (predios.length !== 20) falha(caso, `buildings at the ground: ${predios.length} of 20`);
+  // Twenty buildings standing on the ground, 30 pixels wide each; each
+  // one's colour and top, along its middle column.
+  const meio = (i) => 100 + 30 * i + 15;
+  const cores = [];
+  for (let i = 0; i < 20; i++) cores.push(cor(q, meio(i), A - 1).join());
+  const topos = (qq) => cores.map((c, i) => {
+    for (let y = 130; y < A; y++) if (cor(qq, meio(i), y).join() === c) return y;
+    return A;
+  });
+  const antes = topos(q);
+  const predios = cores.filter((c) => c !== '0,0,0').length;
+  if (predios !== 20) falha(caso, `buildings at the ground: ${predios} of 20`);
   else passa(caso + ' scene', `800x600 "${tam.titulo}", helicopter at (${h.x},${h.y}), 20 buildings`);
 
   // Space releases until a bomb falls; then more until a hit scores.
-  const bomba = (qq) => {  // a white 6 x 11 box below the score line
+  const bomba = (qq) => {  // a white box below the score line
     for (let y = 60; y < A; y++)
       for (let x = 0; x < L; x++) {
         const c = cor(qq, x, y);
@@ -293,7 +298,7 @@ async function casoSkyrazer(browser, base, desenho) {
       }
     return null;
   };
-  let b = null, pontos = null;
+  let b = null, pontos = null, depois = null;
   const fim2 = Date.now() + ESPERA_MS;
   while (Date.now() < fim2 && pontos === null) {
     await page.keyboard.press('Space');
@@ -302,7 +307,10 @@ async function casoSkyrazer(browser, base, desenho) {
       if (!b) b = bomba(qq);
       // The score's cell at (750, 10) once it is not 0.
       const m = mascara(qq, 750, 10);
-      if (m.includes('1')) pontos = m;
+      if (m.includes('1')) {
+        pontos = m;
+        depois = topos(qq);
+      }
       await new Promise((r) => setTimeout(r, 60));
     }
   }
@@ -311,10 +319,20 @@ async function casoSkyrazer(browser, base, desenho) {
   if (pontos === null) {
     falha(caso, 'no score after a minute of bombs');
   } else if (desenho) {
-    // The glyph '3' as jogo_desenho drew it: row 1, column 19; lit the same.
-    const tres = mascara(desenho, 8 + (51 % 32) * 24, 4 + Math.floor(51 / 32) * 39);
-    if (tres !== pontos) falha(caso, "the score's cell does not show the glyph '3'");
-    else passa(caso + ' hit', 'the score reads 3');
+    // The buildings cut down by the bomb (one, or two when it fell on the
+    // line between two of the same height), and the score 3 for each: the
+    // digit as jogo_desenho drew it (glyph c in row c / 32, column c % 32).
+    const cortados = depois.filter((y, i) => y >= antes[i] + 90).length;
+    const baixou = depois.filter((y, i) => y > antes[i]).length;
+    const digito = 48 + 3 * cortados;
+    const esperado = mascara(desenho, 8 + (digito % 32) * 24, 4 + Math.floor(digito / 32) * 39);
+    if (cortados < 1 || cortados > 2 || baixou !== cortados)
+      falha(caso, `at the first score ${cortados} buildings lost 3 blocks, ${baixou} got lower`);
+    else if (esperado !== pontos)
+      falha(caso, `the score's cell does not show "${3 * cortados}" after ${cortados} hit(s)`);
+    else passa(caso + ' hit', `${cortados} building(s) 3 blocks lower, the score reads ${3 * cortados}`);
+  } else {
+    falha(caso, 'no reference glyphs for the score (the drawing case failed)');
   }
   const rolou = await page.evaluate(() => window.scrollY + window.scrollX);
   if (rolou !== 0) falha(caso, `Space scrolled the page by ${rolou}`);
