@@ -12,6 +12,7 @@
 // 4. The template, built from the installed framework (modelo.sh): the ball
 //    goes where the left button is pressed; Escape ends the game and the
 //    framework shuts SDL down.
+// 5. In a browser without WebGL, or without WebAssembly, the page says so.
 // Every page: no page error, and no request outside the page's folder.
 // Ends with 0 when all pass, 1 on a failure, 77 (skip) when the browser
 // cannot start.
@@ -409,6 +410,32 @@ async function casoModelo(browser, base) {
   await page.close();
 }
 
+// ---- 5. What the page says when the browser lacks what the game needs.
+async function casoFalta(lanca, base) {
+  // Chromium keeps WebAssembly whatever its flags: the page sees none when
+  // the global is gone before it runs.
+  const semWasm = () => { delete window.WebAssembly; };
+  for (const [nome, flags, antes, texto] of [
+    ['no WebGL', ['--disable-webgl', '--disable-3d-apis'], null, /needs WebGL/],
+    ['no WebAssembly', [], semWasm, /needs WebAssembly/]]) {
+    const caso = `page in a browser with ${nome}`;
+    const browser = await lanca(flags);
+    try {
+      const page = await browser.newPage();
+      if (antes) await page.evaluateOnNewDocument(antes);
+      await page.goto(new URL('/skyrazer.html', base).href, { waitUntil: 'load', timeout: ESPERA_MS });
+      const aviso = await espera(page, (re) => {
+        const t = document.getElementById('aviso').textContent;
+        return new RegExp(re).test(t) && t;
+      }, texto.source);
+      if (!aviso) falha(caso, `the page says "${await page.$eval('#aviso', (e) => e.textContent)}"`);
+      else passa(caso, `"${aviso}"`);
+    } finally {
+      await browser.close();
+    }
+  }
+}
+
 async function main() {
   for (const f of ['skyrazer.html', 'tests/web/jogo_desenho.html', 'tests/web/jogo_som.html', MODELO.slice(1)])
     if (!fs.existsSync(path.join(paginas, f))) {
@@ -425,14 +452,16 @@ async function main() {
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
                 '--no-first-run', '--disable-quic', '--no-default-browser-check',
                 '--autoplay-policy=user-gesture-required', '--window-size=1024,768',
-                '--force-device-scale-factor=1', '--force-color-profile=srgb',
-                `--user-data-dir=${path.join(dir, 'perfil')}`];
+                '--force-device-scale-factor=1', '--force-color-profile=srgb'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  let perfis = 0;
+  const lanca = (mais) => puppeteer.launch({
+    executablePath: exe, headless: true, defaultViewport: { width: 1024, height: 768 },
+    timeout: ESPERA_MS,
+    args: args.concat(mais, [`--user-data-dir=${path.join(dir, 'perfil' + perfis++)}`]) });
   let browser;
   try {
-    browser = await puppeteer.launch({ executablePath: exe, headless: true, args,
-                                       defaultViewport: { width: 1024, height: 768 },
-                                       timeout: ESPERA_MS });
+    browser = await lanca([]);
   } catch (e) {
     console.log(`SKIP: ${exe} does not start: ${String(e.message).split('\n')[0]}`);
     process.exit(77);
@@ -444,8 +473,11 @@ async function main() {
     await casoSkyrazer(browser, base, desenho);
     await casoSom(browser, base);
     await casoModelo(browser, base);
-  } finally {
     await browser.close();
+    browser = null;
+    await casoFalta(lanca, base);
+  } finally {
+    if (browser) await browser.close();
     srv.close();
   }
   const fora = pedidos.filter((u) => !/^\/(skyrazer|tests\/web\/jogo_(desenho|som)|modelo\/jogo\/build-web\/jogo)\.(html|js|wasm|data)$/.test(u));
