@@ -323,7 +323,8 @@ async function casoSkyrazer(browser, base, desenho) {
     // The buildings cut down by the bomb (one, or two when it fell on the
     // line between two of the same height), and the score 3 for each: the
     // digit as jogo_desenho drew it (glyph c in row c / 32, column c % 32).
-    const cortados = depois.filter((y, i) => y >= antes[i] + 90).length;
+    // Three blocks (90 pixels) lower, or gone when it had fewer.
+    const cortados = depois.filter((y, i) => y === Math.min(A, antes[i] + 90)).length;
     const baixou = depois.filter((y, i) => y > antes[i]).length;
     const digito = 48 + 3 * cortados;
     const esperado = mascara(desenho, 8 + (digito % 32) * 24, 4 + Math.floor(digito / 32) * 39);
@@ -335,8 +336,18 @@ async function casoSkyrazer(browser, base, desenho) {
   } else {
     falha(caso, 'no reference glyphs for the score (the drawing case failed)');
   }
-  const rolou = await page.evaluate(() => window.scrollY + window.scrollX);
-  if (rolou !== 0) falha(caso, `Space scrolled the page by ${rolou}`);
+  // In a window smaller than the page, the keys that scroll a page move
+  // only the game; the focused canvas shows no ring.
+  await page.setViewport({ width: 700, height: 400 });
+  const rolavel = await page.evaluate(() => document.scrollingElement.scrollHeight > innerHeight);
+  if (!rolavel) falha(caso, 'the page fits a 700x400 window; the scroll check would prove nothing');
+  for (const k of ['Space', 'ArrowDown', 'ArrowRight', 'PageDown', 'End']) await page.keyboard.press(k);
+  const rolou = await page.evaluate(() => ({ x: scrollX, y: scrollY,
+    anel: getComputedStyle(document.activeElement).outlineStyle, foco: document.activeElement.id }));
+  if (rolou.x !== 0 || rolou.y !== 0) falha(caso, `the keys scrolled the page to (${rolou.x}, ${rolou.y})`);
+  else if (rolou.foco !== 'canvas' || rolou.anel !== 'none')
+    falha(caso, `focus on "${rolou.foco}" with outline "${rolou.anel}"`);
+  else passa(caso + ' page', 'focus on the canvas from the start, no ring, no scrolling by keys');
   limpa(caso, p);
   await page.close();
 }
