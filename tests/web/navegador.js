@@ -12,6 +12,8 @@
 // 4. The template, built from the installed framework (modelo.sh): the ball
 //    goes where the left button is pressed; Escape ends the game and the
 //    framework shuts SDL down.
+// 6. Bolhas: its sounds, packed into the page, sit where the game opens
+//    them, and clicks all over it (popping bubbles) bring no load error.
 // 5. In a browser without WebGL, or without WebAssembly, the page says so.
 // Every page: no page error, and no request outside the page's folder.
 // Ends with 0 when all pass, 1 on a failure, 77 (skip) when the browser
@@ -421,6 +423,39 @@ async function casoModelo(browser, base) {
   await page.close();
 }
 
+// ---- 6. The example with sounds.
+const BOLHAS = '/examples/bolhas/bolhas.html';
+async function casoBolhas(browser, base) {
+  const caso = 'bolhas';
+  const p = await abre(browser, base, BOLHAS);
+  const page = p.page;
+  const ok = await espera(page, () => {
+    const c = document.getElementById('canvas');
+    return window.Module && Module.calledRun && c.width === 640 && c.height === 480;
+  });
+  if (!ok) {
+    falha(caso, `no 640x480 canvas once running; console: ${p.consola.join(' | ')}`);
+    limpa(caso, p);
+    return;
+  }
+  for (const som of ['pop.wav', 'boom.wav']) {
+    const local = fs.statSync(path.join(paginas, 'examples/bolhas', som)).size;
+    const na_pagina = await page.evaluate((f) => { try { return FS.stat(f).size; } catch (e) { return -1; } },
+                                          '/' + som);
+    if (na_pagina !== local) falha(caso, `/${som} in the page has ${na_pagina} bytes, the build's ${local}`);
+  }
+  const c = await (await page.$('#canvas')).boundingBox();
+  for (let i = 0; i < 60; i++) {  // clicks all over, some on bubbles
+    await page.mouse.click(c.x + 20 + (i * 97) % 600, c.y + 60 + (i * 53) % 400);
+    await new Promise((r) => setTimeout(r, 40));
+  }
+  const erro = p.consola.filter((l) => /Failed to load|Acabou/.test(l));
+  if (erro.length) falha(caso, `the sounds did not load: ${erro.join(' | ')}`);
+  else passa(caso, 'pop.wav and boom.wav in the page where the game opens them; 60 clicks, no load error');
+  limpa(caso, p);
+  await page.close();
+}
+
 // ---- 5. What the page says when the browser lacks what the game needs.
 async function casoFalta(lanca, base) {
   // Chromium keeps WebAssembly whatever its flags: the page sees none when
@@ -448,7 +483,7 @@ async function casoFalta(lanca, base) {
 }
 
 async function main() {
-  for (const f of ['skyrazer.html', 'tests/web/jogo_desenho.html', 'tests/web/jogo_som.html', MODELO.slice(1)])
+  for (const f of ['skyrazer.html', 'tests/web/jogo_desenho.html', 'tests/web/jogo_som.html', MODELO.slice(1), BOLHAS.slice(1)])
     if (!fs.existsSync(path.join(paginas, f))) {
       console.log(`FAIL setup: no ${path.join(paginas, f)}; "scripts/web test BUILD" builds the pages`);
       process.exit(1);
@@ -484,6 +519,7 @@ async function main() {
     await casoSkyrazer(browser, base, desenho);
     await casoSom(browser, base);
     await casoModelo(browser, base);
+    await casoBolhas(browser, base);
     await browser.close();
     browser = null;
     await casoFalta(lanca, base);
@@ -491,7 +527,7 @@ async function main() {
     if (browser) await browser.close();
     srv.close();
   }
-  const fora = pedidos.filter((u) => !/^\/(skyrazer|tests\/web\/jogo_(desenho|som)|modelo\/jogo\/build-web\/jogo)\.(html|js|wasm|data)$/.test(u));
+  const fora = pedidos.filter((u) => !/^\/(skyrazer|tests\/web\/jogo_(desenho|som)|modelo\/jogo\/build-web\/jogo|examples\/bolhas\/bolhas)\.(html|js|wasm|data)$/.test(u));
   if (fora.length) falha('requests', `the pages asked for ${fora.join(', ')}`);
   if (falhas === 0) fs.rmSync(dir, { recursive: true, force: true });
   console.log(falhas ? `${falhas} failure(s)` : 'all browser cases passed');
