@@ -6,15 +6,17 @@
 // 1. jogo_desenho's canvas equals, pixel for pixel, the frame the same game
 //    reads back on the desktop (JOGO, run on $DISPLAY).
 // 2. Skyrazer: an 800 x 600 canvas showing the city and the helicopter, a
-//    bomb after a Space release, "3" at the score's place after a hit.
+//    bomb after a Space release, a hit taking three blocks off a building
+//    and "3" at the score's place; the canvas has the keyboard from the
+//    start, shows no focus ring, and keys do not scroll the page.
 // 3. jogo_som: after a click and a key, the page's audio runs and the sound
 //    plays to its end.
 // 4. The template, built from the installed framework (modelo.sh): the ball
 //    goes where the left button is pressed; Escape ends the game and the
 //    framework shuts SDL down.
-// 6. Bolhas: its sounds, packed into the page, sit where the game opens
+// 5. Bolhas: its sounds, packed into the page, sit where the game opens
 //    them, and clicks all over it (popping bubbles) bring no load error.
-// 5. In a browser without WebGL, or without WebAssembly, the page says so.
+// 6. In a browser without WebGL, or without WebAssembly, the page says so.
 // Every page: no page error, and no request outside the page's folder.
 // Ends with 0 when all pass, 1 on a failure, 77 (skip) when the browser
 // cannot start.
@@ -423,7 +425,7 @@ async function casoModelo(browser, base) {
   await page.close();
 }
 
-// ---- 6. The example with sounds.
+// ---- 5. The example with sounds.
 const BOLHAS = '/examples/bolhas/bolhas.html';
 async function casoBolhas(browser, base) {
   const caso = 'bolhas';
@@ -456,7 +458,7 @@ async function casoBolhas(browser, base) {
   await page.close();
 }
 
-// ---- 5. What the page says when the browser lacks what the game needs.
+// ---- 6. What the page says when the browser lacks what the game needs.
 async function casoFalta(lanca, base) {
   // Chromium keeps WebAssembly whatever its flags: the page sees none when
   // the global is gone before it runs.
