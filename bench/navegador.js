@@ -48,6 +48,22 @@ const srv = http.createServer((req, res) => {
 // Times every animation-frame callback: the first one after main has run,
 // and the busy time of all of them (the frame loop runs in them).
 function instrumenta() {
+  // The moment the runtime is ready (wasm compiled and instantiated), taken
+  // from the page's own Module as it is set.
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get() { return undefined; },
+    set(m) {
+      const f = m.onRuntimeInitialized;
+      m.onRuntimeInitialized = function () {
+        window.__pronto = performance.now();
+        if (f) return f.apply(this, arguments);
+      };
+      // emscripten calls this before every frame of the main loop.
+      m.preMainLoop = () => { if (!window.__quadro1) window.__quadro1 = performance.now(); };
+      Object.defineProperty(window, 'Module', { value: m, writable: true, configurable: true });
+    }
+  });
   const orig = window.requestAnimationFrame.bind(window);
   window.__quadros = { n: 0, ms: 0, primeiro: null };
   window.requestAnimationFrame = (cb) => orig((t) => {
@@ -75,18 +91,29 @@ function instrumenta() {
                                            headless: true, args });
   const versao = await browser.version();
 
-  const inicio = [];
+  const inicio = [], wasm = [], pronto = [], quadro1 = [];
   for (let i = 0; i < CARGAS; i++) {
     const page = await browser.newPage();
     await page.setCacheEnabled(false);
     await page.evaluateOnNewDocument(instrumenta);
     await page.goto(base + 'skyrazer.html', { waitUntil: 'load' });
-    const h = await page.waitForFunction(() => window.__quadros.primeiro, { timeout: 60000 });
-    inicio.push(await h.jsonValue());
+    const h = await page.waitForFunction(() => window.__quadros.primeiro && {
+      primeiro: window.__quadros.primeiro, pronto: window.__pronto, quadro1: window.__quadro1,
+      wasm: performance.getEntriesByType('resource').find((r) => /\.wasm$/.test(r.name)).responseEnd
+    }, { timeout: 60000 });
+    const t = await h.jsonValue();
+    inicio.push(t.primeiro);
+    wasm.push(t.wasm);
+    pronto.push(t.pronto);
+    quadro1.push(t.quadro1);
     await page.close();
   }
   console.log(`start-up: page load to the first frame drawn: median ${mediana(inicio).toFixed(1)} ms ` +
               `(${inicio.map((v) => v.toFixed(0)).join(', ')} ms; ${CARGAS} loads, no cache)`);
+  console.log(`start-up: wasm fetched at ${mediana(wasm).toFixed(1)} ms, runtime ready (compiled, ` +
+              `instantiated) at ${mediana(pronto).toFixed(1)} ms, first frame begun at ` +
+              `${mediana(quadro1).toFixed(1)} ms (medians; main's start-up and the wait for the ` +
+              `display lie between the last two)`);
 
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(instrumenta);
