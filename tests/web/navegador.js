@@ -98,6 +98,11 @@ async function abre(browser, base, pagina, antes) {
   return { page, erros, fora, consola };
 }
 
+// The page's own message line.
+function aviso(page) {
+  return page.$eval('#aviso', (e) => e.textContent).catch(() => '(no message line)');
+}
+
 // Fails the case with what the page said when the page had an error or
 // fetched from outside its folder.
 function limpa(caso, p) {
@@ -199,7 +204,7 @@ async function casoDesenho(browser, base, dir) {
   }
   const p = await abre(browser, base, '/tests/web/jogo_desenho.html', preserva);
   if (!await espera(p.page, () => (window.Module && Module.quadros) >= 3)) {
-    falha(caso, `the game drew no 3 frames; console: ${p.consola.join(' | ')}`);
+    falha(caso, `the game drew no 3 frames; the page says "${await aviso(p.page)}"; console: ${p.consola.join(' | ')}`);
     limpa(caso, p);
     return null;
   }
@@ -251,7 +256,7 @@ async function casoSkyrazer(browser, base, desenho) {
            { w: c.width, h: c.height, titulo: document.title };
   });
   if (!tam) {
-    falha(caso, `no 800x600 canvas once running; console: ${p.consola.join(' | ')}`);
+    falha(caso, `no 800x600 canvas once running; the page says "${await aviso(p.page)}"; console: ${p.consola.join(' | ')}`);
     limpa(caso, p);
     return;
   }
@@ -362,7 +367,7 @@ async function casoSom(browser, base) {
   const p = await abre(browser, base, '/tests/web/jogo_som.html');
   const page = p.page;
   if (!await espera(page, () => window.Module && Module.som)) {
-    falha(caso, `the game did not start; console: ${p.consola.join(' | ')}`);
+    falha(caso, `the game did not start; the page says "${await aviso(p.page)}"; console: ${p.consola.join(' | ')}`);
     limpa(caso, p);
     return;
   }
@@ -397,7 +402,7 @@ async function casoModelo(browser, base) {
     return window.Module && Module.calledRun && c.width === 640 && c.height === 480 && document.title;
   });
   if (!tam) {
-    falha(caso, `no 640x480 canvas once running; console: ${p.consola.join(' | ')}`);
+    falha(caso, `no 640x480 canvas once running; the page says "${await aviso(p.page)}"; console: ${p.consola.join(' | ')}`);
     limpa(caso, p);
     return;
   }
@@ -436,7 +441,7 @@ async function casoBolhas(browser, base) {
     return window.Module && Module.calledRun && c.width === 640 && c.height === 480;
   });
   if (!ok) {
-    falha(caso, `no 640x480 canvas once running; console: ${p.consola.join(' | ')}`);
+    falha(caso, `no 640x480 canvas once running; the page says "${await aviso(p.page)}"; console: ${p.consola.join(' | ')}`);
     limpa(caso, p);
     return;
   }
