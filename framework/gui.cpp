@@ -11,6 +11,9 @@
 #include <SDL.h>
 #include <SDL2_gfxPrimitives.h>
 #include <SDL_mixer.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <sys/stat.h>
 
@@ -315,7 +318,6 @@ int main(int argc, char* argv[]) {
     String titulo = nullptr;
     int largura = 0, altura = 0;
     SDL_Rect r = {};
-    SDL_Event e = {};
 
     if (SDL_Init(SUBSISTEMAS) != 0) {
         printf(MSG_INIT, SDL_GetError());
@@ -351,9 +353,12 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     gfxPrimitivesSetFont(font24x39, FONTE_L, FONTE_A);
-    int t1 = static_cast<int>(SDL_GetTicks());
+    static int t1 = 0;
+    t1 = static_cast<int>(SDL_GetTicks());
 
-    while (!quit) {
+    // One frame: the pending events, the tick, the drawing.
+    static const auto quadro = [] {
+        SDL_Event e = {};
         while (SDL_PollEvent(&e)) trata_evento(e);
         const int t2 = static_cast<int>(SDL_GetTicks());
         gui_tique(intervalo(t1, t2));
@@ -362,8 +367,25 @@ int main(int argc, char* argv[]) {
         SDL_RenderClear(ren);
         gui_desenhar();
         SDL_RenderPresent(ren);
+    };
+#ifdef __EMSCRIPTEN__
+    // The browser owns the loop: a frame per display refresh (no pause)
+    // until gui_quit.
+    (void)PAUSA_MS;
+    emscripten_set_main_loop([] {
+        if (quit) {
+            emscripten_cancel_main_loop();
+            cleanup();
+            return;
+        }
+        quadro();
+    }, 0, 1);
+#else
+    while (!quit) {
+        quadro();
         SDL_Delay(PAUSA_MS);
     }
+#endif
     cleanup();
     return 0;
 }
