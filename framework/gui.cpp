@@ -56,8 +56,11 @@ constexpr Uint32 RENDER_FLAGS = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTV
 constexpr Uint32 FONTE_L = 24;
 constexpr Uint32 FONTE_A = 39;
 
-// Milliseconds slept at the end of every frame.
+// Milliseconds slept at the end of every frame (on the desktop; the browser
+// paces the frames itself).
+#ifndef __EMSCRIPTEN__
 constexpr Uint32 PAUSA_MS = 1;
+#endif
 
 // Key-name buffer: at most 254 characters and the terminator.
 constexpr int NOME_MAX = 255;
@@ -100,6 +103,7 @@ int quit = 0;                 // set by gui_quit, tested before each frame
 char nome[NOME_MAX] = {};     // the last key name built by nome_tecla
 Wav wavs[MAX_WAVS] = {};      // sound cache, filled from index 0
 int nwavs = 0;                // entries of wavs in use
+int t1 = 0;                   // tick count at the previous time reading
 
 /* ---- Private helpers --------------------------------------------------- */
 
@@ -109,10 +113,14 @@ void anexa(int* n, const char* s);         // append to nome, bounded
 String nome_tecla(int mod, SDL_Keycode code);  // "Ctrl-Alt-Shift-" + key name
 int botao_de(Uint8 button);                // SDL button -> botao 0, 1 or -1
 void trata_evento(const SDL_Event& e);     // one event -> one callback or none
-double intervalo(int t1, int t2);          // seconds between two tick readings
+double intervalo(int antes, int agora);    // seconds between two tick readings
 int sem_tela();                            // SDL fell back to a driver with no display
 int centro(int tela, int janela);          // (tela - janela) / 2 without overflow
 Mix_Chunk* carrega(String arq);            // open and load a sound file, or null
+void quadro();                             // one frame: events, tick, clear, draw, present
+#ifdef __EMSCRIPTEN__
+void quadro_navegador();                   // a frame, or the end once gui_quit was called
+#endif
 void cleanup();                            // free sounds, shut mixer and SDL down
 
 // 255 * c truncated to 32 bits, low 8 bits kept. A product that is NaN or
@@ -188,8 +196,8 @@ void trata_evento(const SDL_Event& e) {
 
 // The difference is taken modulo 2^32 and read as signed, so the wrap of
 // the millisecond counter does not disturb it.
-double intervalo(int t1, int t2) {
-    const Uint32 d = static_cast<Uint32>(t2) - static_cast<Uint32>(t1);
+double intervalo(int antes, int agora) {
+    const Uint32 d = static_cast<Uint32>(agora) - static_cast<Uint32>(antes);
     return static_cast<double>(static_cast<Sint32>(d)) / 1000.0;
 }
 
@@ -235,6 +243,32 @@ Mix_Chunk* carrega(String arq) {
     if (rw == nullptr) SDL_SetError(ERRO_ABRIR, arq, std::strerror(causa));
     return wav;
 }
+
+// The event record lives in the frame; nothing here allocates.
+void quadro() {
+    SDL_Event e = {};
+    while (SDL_PollEvent(&e)) trata_evento(e);
+    const int t2 = static_cast<int>(SDL_GetTicks());
+    gui_tique(intervalo(t1, t2));
+    t1 = t2;
+    SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
+    SDL_RenderClear(ren);
+    gui_desenhar();
+    SDL_RenderPresent(ren);
+}
+
+#ifdef __EMSCRIPTEN__
+// The browser calls this once per display refresh; quit is tested before
+// each frame, as in the desktop loop.
+void quadro_navegador() {
+    if (quit) {
+        emscripten_cancel_main_loop();
+        cleanup();
+        return;
+    }
+    quadro();
+}
+#endif
 
 // The window and renderer go with SDL_Quit.
 void cleanup() {
@@ -353,33 +387,11 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     gfxPrimitivesSetFont(font24x39, FONTE_L, FONTE_A);
-    static int t1 = 0;
     t1 = static_cast<int>(SDL_GetTicks());
 
-    // One frame: the pending events, the tick, the drawing.
-    static const auto quadro = [] {
-        SDL_Event e = {};
-        while (SDL_PollEvent(&e)) trata_evento(e);
-        const int t2 = static_cast<int>(SDL_GetTicks());
-        gui_tique(intervalo(t1, t2));
-        t1 = t2;
-        SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
-        SDL_RenderClear(ren);
-        gui_desenhar();
-        SDL_RenderPresent(ren);
-    };
 #ifdef __EMSCRIPTEN__
-    // The browser owns the loop: a frame per display refresh (no pause)
-    // until gui_quit.
-    (void)PAUSA_MS;
-    emscripten_set_main_loop([] {
-        if (quit) {
-            emscripten_cancel_main_loop();
-            cleanup();
-            return;
-        }
-        quadro();
-    }, 0, 1);
+    // The browser owns the loop: a frame per display refresh, no pause.
+    emscripten_set_main_loop(quadro_navegador, 0, 1);
 #else
     while (!quit) {
         quadro();
