@@ -242,10 +242,27 @@ void escreve_quadros(const Amostra& fim, long n) {
 
 }  // namespace
 
-#define ENVOLVE(passo, tipo, chamada)  \
-    entrou[passo] = agora();           \
-    tipo r_ = chamada;                 \
-    saiu[passo] = agora();             \
+// Under callgrind in start-up mode, the counts so far are dumped at the
+// entry and exit of every step, so that each dump holds one step.
+bool modo_arranque() {
+    static const bool sim = std::getenv("MARCAS_MODO") != nullptr &&
+                            std::strcmp(std::getenv("MARCAS_MODO"), "arranque") == 0;
+    return sim;
+}
+
+void marca_passo(const char* quando, int passo) {
+    if (!modo_arranque() || !RUNNING_ON_VALGRIND) return;
+    char marca[64];
+    std::snprintf(marca, sizeof marca, "%s %s", quando, PASSO_NOME[passo]);
+    CALLGRIND_DUMP_STATS_AT(marca);
+}
+
+#define ENVOLVE(passo, tipo, chamada) \
+    marca_passo("antes", passo);      \
+    entrou[passo] = agora();          \
+    tipo r_ = chamada;                \
+    saiu[passo] = agora();            \
+    marca_passo("depois", passo);     \
     return r_
 
 extern "C" {
@@ -278,15 +295,16 @@ SDL_Renderer* SDL_CreateRenderer(SDL_Window* janela, int indice, Uint32 flags) {
 
 void gfxPrimitivesSetFont(const void* dados, Uint32 w, Uint32 h) {
     static auto real = proxima<void (*)(const void*, Uint32, Uint32)>("gfxPrimitivesSetFont");
+    marca_passo("antes", FONTE);
     entrou[FONTE] = agora();
     real(dados, w, h);
     saiu[FONTE] = agora();
+    marca_passo("depois", FONTE);
 }
 
 void SDL_RenderPresent(SDL_Renderer* r) {
     static auto real = proxima<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
-    static const bool arranque = std::getenv("MARCAS_MODO") != nullptr &&
-                                 std::strcmp(std::getenv("MARCAS_MODO"), "arranque") == 0;
+    static const bool arranque = modo_arranque();
     static const long aquece = env_num("MARCAS_AQUECE", 120);
     static const long medir = env_num("MARCAS_QUADROS", 1000);
     static const long espaco = env_num("MARCAS_ESPACO", 0);
@@ -297,6 +315,7 @@ void SDL_RenderPresent(SDL_Renderer* r) {
     if (arranque) {
         if (quadros == 1) {
             primeiro_quadro = agora();
+            if (RUNNING_ON_VALGRIND) CALLGRIND_DUMP_STATS_AT("primeiro quadro");
             escreve_arranque();
             pede_fim();
         }

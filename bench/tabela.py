@@ -370,14 +370,49 @@ def estudo_fios(dir_, lp_lancador):
 
 
 ARRANQUE_CAND = [
-    ("base", "as launched today"),
+    ("base", "nothing set"),
     ("lp", "`LP_NUM_THREADS` as the launchers set it"),
+    ("compose", "`XCOMPOSECACHE` (libX11's cache of the Compose table)"),
+    ("lancador", "both, as `scripts/play` sets them"),
     ("dbus", "`DBUS_SESSION_BUS_ADDRESS=disabled:` (no D-Bus autolaunch)"),
     ("xim", "`XMODIFIERS=@im=none`"),
-    ("compose", "`XCOMPOSEFILE=/dev/null` (no Compose table)"),
+    ("semcompose", "`XCOMPOSEFILE=/dev/null` (no Compose table)"),
     ("semcache", "`MESA_SHADER_CACHE_DISABLE=true`"),
-    ("cachefrio", "an empty Mesa shader cache (first run on a machine)"),
+    ("cachefrio", "an empty Mesa shader cache (the first run on a machine)"),
 ]
+
+# Start-up dumps under callgrind -> the step their instructions count under.
+ARRANQUE_DUMPS = [
+    ("antes SDL_Init", "load"), ("depois SDL_Init", "`SDL_Init`"),
+    ("depois SDL_CreateRenderer", "`SDL_CreateRenderer`"), ("primeiro quadro", "first frame"),
+]
+
+
+def arranque_instrucoes(dir_):
+    """Markdown: instructions by start-up step under callgrind, per setting."""
+    res = {}
+    for c, _ in ARRANQUE_CAND:
+        passos = {}
+        for caminho in glob.glob(os.path.join(dir_, f"cga_{c}.out.*")):
+            with open(caminho, errors="replace") as f:
+                texto = f.read(4096)
+            m = re.search(r"Trigger: Client Request: (.*)", texto)
+            _, total = le_callgrind(caminho)
+            rotulo = dict(ARRANQUE_DUMPS).get(m.group(1).strip() if m else "", "other steps")
+            passos[rotulo] = passos.get(rotulo, 0) + total
+        if passos:
+            res[c] = passos
+    if "base" not in res:
+        return []
+    colunas = [r for _, r in ARRANQUE_DUMPS] + ["other steps"]
+    linhas = ["| Start-up instructions (callgrind) with | " + " | ".join(colunas) +
+              " | exec to first frame |", "| --- |" + " ---: |" * (len(colunas) + 1)]
+    for c, rotulo in ARRANQUE_CAND:
+        if c in res:
+            p = res[c]
+            linhas.append(f"| {rotulo} | " + " | ".join(mil(p.get(k, 0)) for k in colunas) +
+                          f" | {mil(sum(p.values()))} |")
+    return linhas
 
 
 def arranque_candidatos(dir_):
@@ -410,7 +445,8 @@ def arranque_candidatos(dir_):
                           f"{tempo(r['render'])} | {tempo(r['primeiro'])} | {tempo(r['total'])} | "
                           f"{(r['total'] - base) / 1e6:+.1f} ms |")
     linhas.append("")
-    linhas.append(f"Medians of {res['base']['n']} runs each, the settings taken in turn run by run.")
+    linhas.append(f"Medians of {res['base']['n']} runs each, the settings taken in turn run by run, "
+                  f"as an ordinary user whose Mesa shader cache and Compose cache are warm.")
     return linhas
 
 
@@ -525,7 +561,8 @@ def main():
     print(f"Game runs: the real game under Xvfb (vsync), dummy audio, Space released every 30 "
           f"frames; frames 121 to {120 + quadros} measured. The allocation run has the counting "
           f"allocator preloaded ({aq['quadros'][0] / (aq['parede_ns'][0] / 1e9):.1f} frames/s).")
-    for bloco in (processo_inteiro(dir_, lp), estudo_fios(dir_, lp), arranque_candidatos(dir_)):
+    for bloco in (processo_inteiro(dir_, lp), estudo_fios(dir_, lp), arranque_candidatos(dir_),
+                  arranque_instrucoes(dir_)):
         if bloco:
             print()
             print("\n".join(bloco))
