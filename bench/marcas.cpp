@@ -5,7 +5,8 @@
 // it takes the CPU time of every thread, the moments each present began
 // and returned, and, when run under callgrind, the instructions of the
 // whole process (the counts are zeroed when the window opens and dumped
-// when it closes).
+// when it closes; in start-up mode they are dumped at the entry and exit of
+// each step and at the first frame).
 //
 // Environment:
 //   MARCAS_SAIDA    file the figures go to, "key value" lines (required)

@@ -322,9 +322,6 @@ def estudo_fios(dir_, lp_lancador):
         q = d["quadros"]
         saiu = d["present_saiu"]
         intervalos = [b - a for a, b in zip(saiu, saiu[1:])]
-        # The main thread's own part of a frame: from the previous present's
-        # return to this one's entry (events, tick, drawing, the 1 ms pause).
-        trabalho = [e - s for s, e in zip(saiu, d["present_entrou"][1:])]
         r = {
             "cpu": d["cpu_ns"] / q,
             "principal": d.get("principal", 0) / q,
@@ -333,8 +330,6 @@ def estudo_fios(dir_, lp_lancador):
             "fps": q / (d["parede_ns"] / 1e9),
             "p99": percentil(intervalos, 99),
             "atrasos": sum(1 for x in intervalos if x > 1.5 * 1e9 / 60) / len(intervalos),
-            "quadro": statistics.median(b - a for a, b in zip(d["present_entrou"], saiu))
-            + statistics.median(trabalho),
         }
         corridas.setdefault((int(n), lp, vs), []).append(r)
     if not corridas:
