@@ -1,7 +1,12 @@
 // Preloaded into the game (LD_PRELOAD): timestamps the start-up steps,
 // counts the presented frames, can press Space now and then, and after a
 // set number of frames writes what it measured and asks the game to quit
-// (an SDL_QUIT event, so the game ends normally).
+// (an SDL_QUIT event, so the game ends normally). Over the measured frames
+// it takes the CPU time of every thread, the moments each present began
+// and returned, and, when run under callgrind, the instructions of the
+// whole process (the counts are zeroed when the window opens and dumped
+// when it closes; in start-up mode they are dumped at the entry and exit of
+// each step and at the first frame).
 //
 // Environment:
 //   MARCAS_SAIDA    file the figures go to, "key value" lines (required)
@@ -11,15 +16,21 @@
 //   MARCAS_QUADROS  frames measured (1000)
 //   MARCAS_ESPACO   press and release Space every this many frames (0, never)
 //   MARCAS_XVFB     pid of the X server, whose CPU time is measured alongside
+//   MARCAS_RELOGIO  "quadros": SDL_GetTicks, as the game sees it, advances
+//                   1000/60 ms a frame, so every run plays the same frames
+//                   however slowly it runs (under callgrind, say)
 //   LANCA_T0        CLOCK_MONOTONIC ns at exec (set by lanca)
 #include <SDL.h>
 #include <SDL2_gfxPrimitives.h>
 #include <SDL_mixer.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,27 +74,89 @@ long long ns_de(const timeval& t) {
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_usec * 1000LL;
 }
 
-// utime + stime of a process from /proc/PID/stat, read without stdio so
-// that nothing here allocates in the middle of a measurement.
+// Reads a small /proc file into buf without stdio, so that nothing here
+// allocates in the middle of a measurement. Returns false if unreadable.
+bool le_proc(const char* caminho, char* buf, size_t tam) {
+    const int fd = open(caminho, O_RDONLY);
+    if (fd < 0) return false;
+    const ssize_t n = read(fd, buf, tam - 1);
+    close(fd);
+    if (n <= 0) return false;
+    buf[n] = '\0';
+    return true;
+}
+
+// CPU time a thread has run, in ns (the first field of schedstat).
+long long cpu_do_fio(long pid, long tid) {
+    char caminho[96], buf[128];
+    std::snprintf(caminho, sizeof caminho, "/proc/%ld/task/%ld/schedstat", pid, tid);
+    return le_proc(caminho, buf, sizeof buf) ? std::atoll(buf) : -1;
+}
+
+// Calls f(tid) for every thread of process pid (getdents64: no allocation).
+template <class F>
+void cada_fio(long pid, F f) {
+    char caminho[64];
+    std::snprintf(caminho, sizeof caminho, "/proc/%ld/task", pid);
+    const int fd = open(caminho, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    alignas(8) char buf[4096];
+    long n;
+    while ((n = syscall(SYS_getdents64, fd, buf, sizeof buf)) > 0) {
+        for (long i = 0; i < n;) {
+            const auto* d = reinterpret_cast<const dirent64*>(buf + i);
+            if (d->d_name[0] != '.') f(std::atol(d->d_name));
+            i += d->d_reclen;
+        }
+    }
+    close(fd);
+}
+
+// CPU time of all the threads of a process, in ns.
 long long cpu_de(long pid) {
     if (pid <= 0) return -1;
-    char caminho[64];
-    std::snprintf(caminho, sizeof caminho, "/proc/%ld/stat", pid);
-    const int fd = open(caminho, O_RDONLY);
-    if (fd < 0) return -1;
-    char buf[1024];
-    const ssize_t n = read(fd, buf, sizeof buf - 1);
-    close(fd);
-    if (n <= 0) return -1;
-    buf[n] = '\0';
-    const char* p = std::strrchr(buf, ')');  // the fields after the command name
-    if (p == nullptr) return -1;
-    unsigned long long ut = 0, st = 0;
-    // state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime
-    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &ut, &st) != 2)
-        return -1;
-    return static_cast<long long>(ut + st) * (1000000000LL / sysconf(_SC_CLK_TCK));
+    long long total = 0;
+    bool algum = false;
+    cada_fio(pid, [&](long tid) {
+        const long long c = cpu_do_fio(pid, tid);
+        if (c >= 0) total += c, algum = true;
+    });
+    return algum ? total : -1;
 }
+
+// The game's own threads at a mark: id, name and CPU time.
+constexpr int MAX_FIOS = 128;
+struct Fio {
+    long tid;
+    char nome[20];
+    long long cpu;
+};
+struct Fios {
+    Fio f[MAX_FIOS];
+    int n;
+};
+Fios fios_inicio, fios_fim;
+
+void le_fios(Fios* fs) {
+    const long pid = getpid();
+    fs->n = 0;
+    cada_fio(pid, [&](long tid) {
+        if (fs->n == MAX_FIOS) return;
+        Fio& f = fs->f[fs->n];
+        f.tid = tid;
+        f.cpu = cpu_do_fio(pid, tid);
+        char caminho[96];
+        std::snprintf(caminho, sizeof caminho, "/proc/%ld/task/%ld/comm", pid, tid);
+        if (!le_proc(caminho, f.nome, sizeof f.nome)) std::strcpy(f.nome, "?");
+        for (char* c = f.nome; *c != '\0'; c++)
+            if (*c == '\n' || *c == ' ') *c = *c == ' ' ? '_' : '\0';
+        if (f.cpu >= 0) fs->n++;
+    });
+}
+
+// Moments (ns) each measured present was entered and returned.
+constexpr int MAX_QUADROS = 100000;
+long long present_entrou[MAX_QUADROS], present_saiu[MAX_QUADROS];
 
 Amostra amostra() {
     rusage p = {}, t = {};
@@ -148,6 +221,21 @@ void escreve_quadros(const Amostra& fim, long n) {
     std::fprintf(f, "cpu_principal_ns %lld\n", fim.cpu_principal - inicio.cpu_principal);
     if (fim.cpu_x >= 0 && inicio.cpu_x >= 0)
         std::fprintf(f, "cpu_x_ns %lld\n", fim.cpu_x - inicio.cpu_x);
+    const long pid = getpid();
+    for (int i = 0; i < fios_fim.n; i++) {
+        const Fio& b = fios_fim.f[i];
+        long long antes = 0;
+        for (int j = 0; j < fios_inicio.n; j++)
+            if (fios_inicio.f[j].tid == b.tid) antes = fios_inicio.f[j].cpu;
+        std::fprintf(f, "fio_%s_%s %lld\n", b.tid == pid ? "principal" : "outro", b.nome,
+                     b.cpu - antes);
+    }
+    const long m = n < MAX_QUADROS ? n : MAX_QUADROS;
+    std::fprintf(f, "present_entrou");
+    for (long i = 0; i < m; i++) std::fprintf(f, " %lld", present_entrou[i] - inicio.parede);
+    std::fprintf(f, "\npresent_saiu");
+    for (long i = 0; i < m; i++) std::fprintf(f, " %lld", present_saiu[i] - inicio.parede);
+    std::fprintf(f, "\n");
     std::fprintf(f, "vmhwm_kb %ld\n", vm_kb("VmHWM:"));
     std::fprintf(f, "vmrss_kb %ld\n", vm_kb("VmRSS:"));
     std::fclose(f);
@@ -155,10 +243,27 @@ void escreve_quadros(const Amostra& fim, long n) {
 
 }  // namespace
 
-#define ENVOLVE(passo, tipo, chamada)  \
-    entrou[passo] = agora();           \
-    tipo r_ = chamada;                 \
-    saiu[passo] = agora();             \
+// Under callgrind in start-up mode, the counts so far are dumped at the
+// entry and exit of every step, so that each dump holds one step.
+bool modo_arranque() {
+    static const bool sim = std::getenv("MARCAS_MODO") != nullptr &&
+                            std::strcmp(std::getenv("MARCAS_MODO"), "arranque") == 0;
+    return sim;
+}
+
+void marca_passo(const char* quando, int passo) {
+    if (!modo_arranque() || !RUNNING_ON_VALGRIND) return;
+    char marca[64];
+    std::snprintf(marca, sizeof marca, "%s %s", quando, PASSO_NOME[passo]);
+    CALLGRIND_DUMP_STATS_AT(marca);
+}
+
+#define ENVOLVE(passo, tipo, chamada) \
+    marca_passo("antes", passo);      \
+    entrou[passo] = agora();          \
+    tipo r_ = chamada;                \
+    saiu[passo] = agora();            \
+    marca_passo("depois", passo);     \
     return r_
 
 extern "C" {
@@ -191,34 +296,59 @@ SDL_Renderer* SDL_CreateRenderer(SDL_Window* janela, int indice, Uint32 flags) {
 
 void gfxPrimitivesSetFont(const void* dados, Uint32 w, Uint32 h) {
     static auto real = proxima<void (*)(const void*, Uint32, Uint32)>("gfxPrimitivesSetFont");
+    marca_passo("antes", FONTE);
     entrou[FONTE] = agora();
     real(dados, w, h);
     saiu[FONTE] = agora();
+    marca_passo("depois", FONTE);
 }
 
 void SDL_RenderPresent(SDL_Renderer* r) {
     static auto real = proxima<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
-    static const bool arranque = std::getenv("MARCAS_MODO") != nullptr &&
-                                 std::strcmp(std::getenv("MARCAS_MODO"), "arranque") == 0;
+    static const bool arranque = modo_arranque();
     static const long aquece = env_num("MARCAS_AQUECE", 120);
     static const long medir = env_num("MARCAS_QUADROS", 1000);
     static const long espaco = env_num("MARCAS_ESPACO", 0);
+    const long i = quadros - aquece;  // this frame's place in the window
+    if (!arranque && i >= 0 && i < medir && i < MAX_QUADROS) present_entrou[i] = agora();
     real(r);
     quadros++;
     if (arranque) {
         if (quadros == 1) {
             primeiro_quadro = agora();
+            if (RUNNING_ON_VALGRIND) CALLGRIND_DUMP_STATS_AT("primeiro quadro");
             escreve_arranque();
             pede_fim();
         }
         return;
     }
+    if (i >= 0 && i < medir && i < MAX_QUADROS) present_saiu[i] = agora();
     if (espaco > 0 && quadros % espaco == 0) aperta_espaco();
-    if (quadros == aquece) inicio = amostra();
+    if (quadros == aquece) {
+        le_fios(&fios_inicio);
+        inicio = amostra();
+        CALLGRIND_ZERO_STATS;
+    }
     if (quadros == aquece + medir) {
-        escreve_quadros(amostra(), medir);
+        char marca[64];
+        std::snprintf(marca, sizeof marca, "janela quadros=%ld", medir);
+        CALLGRIND_DUMP_STATS_AT(marca);
+        const Amostra fim = amostra();
+        le_fios(&fios_fim);
+        escreve_quadros(fim, medir);
         pede_fim();
     }
+}
+
+// With MARCAS_RELOGIO=quadros, the game's clock: the real one at the first
+// call, then 1000/60 ms further for every frame presented since.
+Uint32 SDL_GetTicks(void) {
+    static auto real = proxima<Uint32 (*)(void)>("SDL_GetTicks");
+    static const bool por_quadro = std::getenv("MARCAS_RELOGIO") != nullptr &&
+                                   std::strcmp(std::getenv("MARCAS_RELOGIO"), "quadros") == 0;
+    static const Uint32 base = real();
+    if (!por_quadro) return real();
+    return base + static_cast<Uint32>(quadros * 1000 / 60);
 }
 
 }  // extern "C"

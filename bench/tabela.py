@@ -1,11 +1,18 @@
 #!/usr/bin/env python3
 """Reads the results scripts/bench leaves in a directory and prints one
-markdown table, with the machine and the conditions below it.
+markdown table, with the machine and the conditions below it, then the
+whole process's tables: instructions per frame by library and by thread,
+CPU per frame by thread and core count, start-up with each launcher
+setting.
 
-    tabela.py RESULTS_DIR [GAME_BINARY]
+    tabela.py RESULTS_DIR [GAME_BINARY [LP_NUM_THREADS]]
+    tabela.py --guard RESULTS_DIR EXPECTED LP_NUM_THREADS
 
 GAME_BINARY (RESULTS_DIR/../skyrazer by default) names the places in the
-frame loop that the counted allocations were made under.
+frame loop that the counted allocations were made under. LP_NUM_THREADS
+is the launchers' setting. --guard prints the whole process's instructions
+per frame beside EXPECTED and exits with status 1 when they are more than
+3 % over it.
 """
 import glob
 import json
@@ -26,6 +33,24 @@ PARES = [
      "whole frame as above, drawn to the end (+ flush, `glFinish`)"),
 ]
 ALVO_RAZAO = 1.03
+LIMITE_GUARDA = 1.03  # whole-process instructions per frame over the expected value
+
+# Objects of the process -> the library group its instructions count under.
+BIBLIOTECAS = [
+    ("llvmpipe (Mesa's swrast_dri.so)", lambda b: b.startswith("swrast_dri")),
+    ("llvmpipe's compiled shaders (JIT code, in no object)", lambda b: b == "???"),
+    ("SDL2", lambda b: b.startswith("libSDL2-2.0")),
+    ("libc, libm, libgcc_s, libstdc++, ld.so",
+     lambda b: re.match(r"(libc|libm|libgcc_s|libstdc\+\+|ld-linux)[.-]", b)),
+    ("SDL2_gfx", lambda b: b.startswith("libSDL2_gfx")),
+    ("X (libX11, libxcb, libXext)", lambda b: re.match(r"lib(X|xcb|xshm)", b)),
+    ("GL dispatch (libGL, libGLX, libGLdispatch, libglapi, libGLX_mesa)",
+     lambda b: re.match(r"lib(GL|glapi|EGL)", b)),
+    ("LLVM (compiling shaders)", lambda b: b.startswith("libLLVM")),
+    ("SDL2_mixer", lambda b: b.startswith("libSDL2_mixer")),
+    ("game + framework (skyrazer binary)", lambda b: b == "skyrazer"),
+    ("the bench's frame counter (libmarcas)", lambda b: b.startswith("libmarcas")),
+]
 
 GRUPOS = [
     ("framework + game (skyrazer binary)", lambda b: b in ("skyrazer", "(main)")),
@@ -175,7 +200,7 @@ def arranque(dir_):
         ("first frame (loop start to first present returned)", "gfxPrimitivesSetFont", 1,
          "primeiro_quadro", 0),
     ]
-    corridas = [le_chaves(c) for c in sorted(glob.glob(os.path.join(dir_, "arranque_*.txt")))]
+    corridas = [le_chaves(c) for c in sorted(glob.glob(os.path.join(dir_, "arranque_base_*.txt")))]
     linhas = []
     for rotulo, a, ia, b, ib in passos:
         vals = []
@@ -185,6 +210,255 @@ def arranque(dir_):
         linhas.append((rotulo, statistics.median(vals)))
     total = statistics.median(c["primeiro_quadro"][0] - c["exec"][0] for c in corridas)
     return len(corridas), linhas, total
+
+
+def le_callgrind(caminho):
+    """Self instructions by object in one callgrind dump, and its total."""
+    nomes, por_ob, atual, pula, total = {}, {}, None, False, 0
+    with open(caminho, errors="replace") as f:
+        for linha in f:
+            if pula:  # the inclusive cost of a call: counted in the callee
+                pula = False
+                continue
+            c = linha[0]
+            if c.isdigit() or c in "+-*":
+                p = linha.split()
+                if len(p) >= 2:
+                    por_ob[atual] = por_ob.get(atual, 0) + int(p[1])
+            elif linha.startswith(("ob=", "cob=")):
+                m = re.match(r"c?ob=\((\d+)\)(?: (.*))?", linha.rstrip("\n"))
+                if m.group(2) is not None:
+                    nomes[m.group(1)] = os.path.basename(m.group(2))
+                if c == "o":
+                    atual = nomes[m.group(1)]
+            elif linha.startswith("calls="):
+                pula = True
+            elif linha.startswith("totals:"):
+                total = int(linha.split()[1])
+    return por_ob, total
+
+
+def janela_callgrind(dir_, nome, fio=None):
+    """(instructions per frame, by object per frame) over the measured window."""
+    sufixo = f".1-{fio:02d}" if fio is not None else ".1"
+    caminho = os.path.join(dir_, f"cg_{nome}.out{sufixo}")
+    if not os.path.exists(caminho):
+        return None, {}
+    q = le_chaves(os.path.join(dir_, f"cg_{nome}.txt"))["quadros"][0]
+    por_ob, total = le_callgrind(caminho)
+    return total / q, {k: v / q for k, v in por_ob.items()}
+
+
+def por_biblioteca(por_ob):
+    r, usados = [], set()
+    for rotulo, pertence in BIBLIOTECAS:
+        n = sum(v for k, v in por_ob.items() if k not in usados and pertence(k))
+        usados |= {k for k in por_ob if pertence(k)}
+        r.append((rotulo, n))
+    resto = {k: v for k, v in por_ob.items() if k not in usados}
+    if resto:
+        r.append(("other: " + ", ".join(sorted(resto)), sum(resto.values())))
+    return r
+
+
+def mil(n):
+    return f"{n / 1e6:.3f} M" if n >= 1e6 else f"{n / 1e3:.1f} k"
+
+
+def processo_inteiro(dir_, lp):
+    """Markdown: the whole process's instructions per frame, by library and thread."""
+    total, obs = janela_callgrind(dir_, "todos")
+    if total is None:
+        return []
+    linhas = ["| Whole process, instructions per frame (callgrind, 100 frames) | "
+              "Instructions | Share |", "| --- | ---: | ---: |"]
+    for rotulo, n in por_biblioteca(obs):
+        if n >= 50:
+            linhas.append(f"| {rotulo} | {mil(n)} | {n / total * 100:.1f} % |")
+    linhas.append(f"| **whole process, {os.cpu_count()} cores (one llvmpipe thread each)** | "
+                  f"**{mil(total)}** | 100 % |")
+    principal, _ = janela_callgrind(dir_, "principal", 1)
+    if principal is not None:
+        linhas.append(f"| of which the main thread | {mil(principal)} | "
+                      f"{principal / total * 100:.1f} % |")
+        linhas.append(f"| of which the other threads (llvmpipe's rasterisers) | "
+                      f"{mil(total - principal)} | {(total - principal) / total * 100:.1f} % |")
+    for nome, rotulo in [("lp0", "`LP_NUM_THREADS=0` (rasterising on the main thread)"),
+                         ("lp1", "`LP_NUM_THREADS=1`"), ("lp2", "`LP_NUM_THREADS=2`"),
+                         ("nucleos2", "2 cores (`taskset`), two llvmpipe threads")]:
+        t, _ = janela_callgrind(dir_, nome)
+        if t is not None:
+            marca = " (the launchers' setting)" if nome == f"lp{lp}" else ""
+            linhas.append(f"| whole process, {rotulo}{marca} | {mil(t)} | "
+                          f"{t / total:.3f}× |")
+    return linhas
+
+
+def percentil(v, p):
+    v = sorted(v)
+    return v[min(len(v) - 1, int(round(p / 100 * (len(v) - 1))))]
+
+
+def estudo_fios(dir_, lp_lancador):
+    """Markdown: CPU per frame by thread for each core count, LP_NUM_THREADS
+    and frame rate (medians over the repetitions)."""
+    corridas = {}
+    for caminho in glob.glob(os.path.join(dir_, "fios_*.txt")):
+        n, lp, vs, _ = os.path.basename(caminho)[5:-4].split("_")
+        d = {}
+        with open(caminho) as f:
+            for linha in f:
+                p = linha.split()
+                if not p:
+                    continue
+                if p[0].startswith("fio_"):
+                    grupo = ("principal" if p[0].startswith("fio_principal") else
+                             "llvmpipe" if "llvmpipe" in p[0] else "outros")
+                    d[grupo] = d.get(grupo, 0) + int(p[1])
+                elif p[0] in ("present_entrou", "present_saiu"):
+                    d[p[0]] = [int(x) for x in p[1:]]
+                else:
+                    d[p[0]] = int(p[1])
+        q = d["quadros"]
+        saiu = d["present_saiu"]
+        intervalos = [b - a for a, b in zip(saiu, saiu[1:])]
+        r = {
+            "cpu": d["cpu_ns"] / q,
+            "principal": d.get("principal", 0) / q,
+            "llvmpipe": d.get("llvmpipe", 0) / q,
+            "x": d.get("cpu_x_ns", 0) / q,
+            "fps": q / (d["parede_ns"] / 1e9),
+            "p99": percentil(intervalos, 99),
+            "atrasos": sum(1 for x in intervalos if x > 1.5 * 1e9 / 60) / len(intervalos),
+        }
+        corridas.setdefault((int(n), lp, vs), []).append(r)
+    if not corridas:
+        return []
+    med = {k: {c: statistics.median(x[c] for x in v) for c in v[0]} for k, v in corridas.items()}
+    reps = max(len(v) for v in corridas.values())
+    linhas = [f"| Cores | `LP_NUM_THREADS` | CPU per frame, whole process | main thread | "
+              f"llvmpipe threads | X server | frames/s | frame interval p99 | frames > 25 ms | "
+              f"uncapped: CPU per frame | uncapped: frames/s |",
+              "| ---: | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"]
+    for (n, lp, vs) in sorted(med, key=lambda k: (k[0], -1 if k[1] == "padrao" else int(k[1]))):
+        if vs != "60":
+            continue
+        m = med[(n, lp, vs)]
+        livre = med.get((n, lp, "livre"))
+        nome = f"unset ({n} threads)" if lp == "padrao" else lp
+        if lp == str(lp_lancador):
+            nome += " (launchers)"
+        base = med.get((n, "padrao", "60"))
+        rel = f" ({m['cpu'] / base['cpu']:.2f}×)" if base and lp != "padrao" else ""
+        linhas.append(
+            f"| {n} | {nome} | {tempo(m['cpu'])}{rel} | {tempo(m['principal'])} | "
+            f"{tempo(m['llvmpipe'])} | {tempo(m['x'])} | {m['fps']:.1f} | {tempo(m['p99'])} | "
+            f"{m['atrasos'] * 100:.1f} % | "
+            + (f"{tempo(livre['cpu'])} | {livre['fps']:.0f} |" if livre else " | |"))
+    linhas.append("")
+    linhas.append(f"Medians of {reps} runs of the real game, each pinned with its X server to the "
+                  f"first N cores (`taskset`); the clock stepped 1000/60 ms a frame, so every run "
+                  f"draws the same frames. 60: at Xvfb's vsync; uncapped: `SDL_RENDER_VSYNC=0`. "
+                  f"The frame interval is present to present; frames > 25 ms are those that "
+                  f"missed a refresh.")
+    return linhas
+
+
+ARRANQUE_CAND = [
+    ("base", "nothing set"),
+    ("lp", "`LP_NUM_THREADS` as the launchers set it"),
+    ("compose", "`XCOMPOSECACHE` (libX11's cache of the Compose table)"),
+    ("lancador", "both, as `scripts/play` sets them"),
+    ("dbus", "`DBUS_SESSION_BUS_ADDRESS=disabled:` (no D-Bus autolaunch)"),
+    ("xim", "`XMODIFIERS=@im=none`"),
+    ("semcompose", "`XCOMPOSEFILE=/dev/null` (no Compose table)"),
+    ("semcache", "`MESA_SHADER_CACHE_DISABLE=true`"),
+    ("cachefrio", "an empty Mesa shader cache (the first run on a machine)"),
+]
+
+# Start-up dumps under callgrind -> the step their instructions count under.
+ARRANQUE_DUMPS = [
+    ("antes SDL_Init", "load"), ("depois SDL_Init", "`SDL_Init`"),
+    ("depois SDL_CreateRenderer", "`SDL_CreateRenderer`"), ("primeiro quadro", "first frame"),
+]
+
+
+def arranque_instrucoes(dir_):
+    """Markdown: instructions by start-up step under callgrind, per setting."""
+    res = {}
+    for c, _ in ARRANQUE_CAND:
+        passos = {}
+        for caminho in glob.glob(os.path.join(dir_, f"cga_{c}.out.*")):
+            with open(caminho, errors="replace") as f:
+                texto = f.read(4096)
+            m = re.search(r"Trigger: Client Request: (.*)", texto)
+            _, total = le_callgrind(caminho)
+            rotulo = dict(ARRANQUE_DUMPS).get(m.group(1).strip() if m else "", "other steps")
+            passos[rotulo] = passos.get(rotulo, 0) + total
+        if passos:
+            res[c] = passos
+    if "base" not in res:
+        return []
+    colunas = [r for _, r in ARRANQUE_DUMPS] + ["other steps"]
+    linhas = ["| Start-up instructions (callgrind) with | " + " | ".join(colunas) +
+              " | exec to first frame |", "| --- |" + " ---: |" * (len(colunas) + 1)]
+    for c, rotulo in ARRANQUE_CAND:
+        if c in res:
+            p = res[c]
+            linhas.append(f"| {rotulo} | " + " | ".join(mil(p.get(k, 0)) for k in colunas) +
+                          f" | {mil(sum(p.values()))} |")
+    return linhas
+
+
+def arranque_candidatos(dir_):
+    """Markdown: start-up steps with each launcher setting (medians)."""
+    res = {}
+    for c, _ in ARRANQUE_CAND:
+        corridas = [le_chaves(x) for x in glob.glob(os.path.join(dir_, f"arranque_{c}_*.txt"))]
+        if not corridas:
+            continue
+        def med(f):
+            return statistics.median(f(x) for x in corridas)
+        res[c] = {
+            "carga": med(lambda x: x["SDL_Init"][0] - x["exec"][0]),
+            "init": med(lambda x: x["SDL_Init"][1] - x["SDL_Init"][0]),
+            "render": med(lambda x: x["SDL_CreateRenderer"][1] - x["SDL_CreateRenderer"][0]),
+            "primeiro": med(lambda x: x["primeiro_quadro"][0] - x["gfxPrimitivesSetFont"][1]),
+            "total": med(lambda x: x["primeiro_quadro"][0] - x["exec"][0]),
+            "n": len(corridas),
+        }
+    if "base" not in res:
+        return []
+    linhas = ["| Start-up with | load | `SDL_Init` | `SDL_CreateRenderer` | first frame | "
+              "exec to first frame | change |",
+              "| --- | ---: | ---: | ---: | ---: | ---: | ---: |"]
+    base = res["base"]["total"]
+    for c, rotulo in ARRANQUE_CAND:
+        if c in res:
+            r = res[c]
+            linhas.append(f"| {rotulo} | {tempo(r['carga'])} | {tempo(r['init'])} | "
+                          f"{tempo(r['render'])} | {tempo(r['primeiro'])} | {tempo(r['total'])} | "
+                          f"{(r['total'] - base) / 1e6:+.1f} ms |")
+    linhas.append("")
+    linhas.append(f"Medians of {res['base']['n']} runs each, the settings taken in turn run by run, "
+                  f"as an ordinary user whose Mesa shader cache and Compose cache are warm.")
+    return linhas
+
+
+def guarda(dir_, esperado, lp):
+    total, _ = janela_callgrind(dir_, "lancador")
+    if total is None:
+        print("guard: no whole-process callgrind result", file=sys.stderr)
+        return 2
+    razao = total / esperado
+    print(f"Whole process, LP_NUM_THREADS={lp}: {total:,.0f} instructions per frame; expected "
+          f"{esperado:,} ({(razao - 1) * 100:+.2f} %).")
+    if razao > LIMITE_GUARDA:
+        print(f"REGRESSION: the whole frame costs more than {(LIMITE_GUARDA - 1) * 100:.0f} % "
+              f"over the expected value.")
+        return 1
+    print(f"ok: within {(LIMITE_GUARDA - 1) * 100:.0f} % of the expected value.")
+    return 0
 
 
 def cpu_modelo():
@@ -205,8 +479,11 @@ def versao(pacote):
 
 
 def main():
+    if sys.argv[1] == "--guard":
+        sys.exit(guarda(sys.argv[2], int(sys.argv[3]), sys.argv[4]))
     dir_ = sys.argv[1]
     exe = sys.argv[2] if len(sys.argv) > 2 else os.path.join(dir_, "..", "skyrazer")
+    lp = sys.argv[3] if len(sys.argv) > 3 else "?"
     gb, ctx = gbench(dir_)
     cg = callgrind(dir_)
     linhas = []
@@ -279,6 +556,12 @@ def main():
     print(f"Game runs: the real game under Xvfb (vsync), dummy audio, Space released every 30 "
           f"frames; frames 121 to {120 + quadros} measured. The allocation run has the counting "
           f"allocator preloaded ({aq['quadros'][0] / (aq['parede_ns'][0] / 1e9):.1f} frames/s).")
+    for bloco in (processo_inteiro(dir_, lp), estudo_fios(dir_, lp), arranque_candidatos(dir_),
+                  arranque_instrucoes(dir_)):
+        if bloco:
+            print()
+            print("\n".join(bloco))
+    print(f"Load while measuring (1, 5, 15 min): {' '.join(open('/proc/loadavg').read().split()[:3])}.")
 
 
 if __name__ == "__main__":

@@ -49,8 +49,9 @@ struct Padrao {
     const char* valor;
 };
 constexpr Padrao AMBIENTE_PADRAO[] = {
-    // llvmpipe's rasteriser threads cost more than they save on a frame this small.
-    {"LP_NUM_THREADS", "1"},
+    // llvmpipe's rasteriser threads cost more than they save on a frame this
+    // small: it rasterises on the main thread (docs/performance.md).
+    {"LP_NUM_THREADS", "0"},
     // Mesa would otherwise keep a shader cache under $HOME.
     {"MESA_SHADER_CACHE_DISABLE", "true"},
 };
