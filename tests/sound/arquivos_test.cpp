@@ -156,11 +156,22 @@ TEST_P(Arquivo, MensagemDaBibliotecaEDepoisSegue) {
         EXPECT_EQ(c.aberturas(p), 1);
         ASSERT_EQ(cargas.size(), 2u);
         ASSERT_EQ(tocas.size(), 3u);
-        // Both calls start in one frame: the frames there sound twice.
+        // Both calls start in one frame: the frames there sound twice. When
+        // the mixer runs between the two calls (a loaded machine), the
+        // second starts a block later: once, twice, then once again.
         if (caso.quadros > 0) {
-            ASSERT_EQ(ouvido.size(), 2u);
-            EXPECT_EQ(ouvido[0].valor, 2 * NIVEL_RUIM);
-            EXPECT_EQ(ouvido[0].quadros, static_cast<size_t>(caso.quadros));
+            ASSERT_GE(ouvido.size(), 2u);
+            ASSERT_LE(ouvido.size(), 4u);
+            long long soma = 0;
+            for (size_t i = 0; i + 1 < ouvido.size(); i++) {
+                EXPECT_TRUE(ouvido[i].valor == NIVEL_RUIM || ouvido[i].valor == 2 * NIVEL_RUIM)
+                    << "level " << ouvido[i].valor;
+                soma += static_cast<long long>(ouvido[i].valor) * static_cast<long long>(ouvido[i].quadros);
+            }
+            EXPECT_EQ(soma, 2LL * NIVEL_RUIM * caso.quadros);
+            if (ouvido.size() == 2) {
+                EXPECT_EQ(ouvido[0].valor, 2 * NIVEL_RUIM);
+            }
         }
     }
     // The good sound still plays, whole, after the bad file.

@@ -60,6 +60,9 @@ constexpr const char* RELOGIO_SO = "gui-relogio.so";  // the fixed clock, preloa
 constexpr int FPS_PADRAO = 60;          // fixed clock: frames per second
 constexpr int GIF_FPS_PADRAO = 10;      // GIF: pictures per second
 constexpr double LIMITE_PADRAO_S = 60;  // longest wait for the game at any point
+// Real clock: a window is the game's once it has stayed viewable this long,
+// seconds. SDL shows a first window, then replaces it for an OpenGL renderer.
+constexpr double ESTAVEL_S = 1.0;
 constexpr double FIM_S = 10;            // wait for the game to end after SIGTERM
 constexpr double MARGEM_REAL_S = 0.5;   // real clock: run on after the last event
 constexpr double PASSO_ARRASTO_S = 1.0 / 60;  // real clock: time between drag steps
@@ -765,6 +768,12 @@ bool Sessao::inicia_xvfb() {
     if (log >= 0) close(log);
     const std::string display = ":" + num;
     dpy = XOpenDisplay(display.c_str());
+    // A window destroyed while it is being looked at (SDL replaces its
+    // first one) is no error here; any other X error stays fatal.
+    static XErrorHandler anterior = nullptr;
+    anterior = XSetErrorHandler([](Display* d, XErrorEvent* e) {
+        return e->error_code == BadWindow ? 0 : anterior(d, e);
+    });
     if (dpy == nullptr) {
         std::fprintf(stderr, "gui-captura: cannot open the private display %s\n", display.c_str());
         return false;
@@ -856,13 +865,18 @@ bool Sessao::vivo() {
     return true;
 }
 
-// The game's visible top-level window, found by its _NET_WM_PID.
+// The game's visible top-level window, found by its _NET_WM_PID. After a
+// presented frame (fixed clock) the window is final; before it, one is taken
+// once it has stayed the same for ESTAVEL_S.
 bool Sessao::acha_janela(double limite_s) {
     const Atom net_pid = XInternAtom(dpy, "_NET_WM_PID", False);
     const double fim = agora_s() + limite_s;
+    Janela candidata = {};
+    double desde = 0;
     do {
         Window raiz, pai, *filhos = nullptr;
         unsigned n = 0;
+        jan = {};
         if (XQueryTree(dpy, DefaultRootWindow(dpy), &raiz, &pai, &filhos, &n)) {
             for (unsigned i = 0; i < n && jan.id == 0; i++) {
                 Atom tipo;
@@ -881,10 +895,15 @@ bool Sessao::acha_janela(double limite_s) {
             }
             if (filhos) XFree(filhos);
         }
-        if (jan.id != 0) return true;
+        if (jan.id != candidata.id) {
+            candidata = jan;
+            desde = agora_s();
+        }
+        if (jan.id != 0 && (op.fixo || agora_s() - desde >= ESTAVEL_S)) return true;
         if (!vivo()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (agora_s() < fim);
+    jan = {};
     return false;
 }
 
