@@ -143,4 +143,29 @@ DirTemp::~DirTemp() {
     if (!caminho.empty()) std::filesystem::remove_all(caminho, erro);
 }
 
+testing::AssertionResult passo(const std::vector<std::string>& argv,
+                               const std::vector<std::string>& env, processo::Resultado* saida) {
+    const auto r = processo::executa(argv, env, BUILD_S);
+    if (saida) *saida = r;
+    if (r.status == 0) return testing::AssertionSuccess();
+    std::string cmd;
+    for (const auto& a : argv) cmd += a + " ";
+    return testing::AssertionFailure() << cmd << "-> status " << r.status << "\n" << r.saida << r.erro;
+}
+
+void PrintTo(const Modo& m, std::ostream* os) { *os << m.nome; }
+
+testing::AssertionResult instala_e_copia(const std::string& build_dir, const std::string& origem,
+                                         ForaDaArvore* f) {
+    if (f->tmp.caminho.empty()) return testing::AssertionFailure() << "no temporary directory";
+    f->prefix = f->tmp.caminho + "/prefixo";
+    f->dir = f->tmp.caminho + "/jogo";
+    const auto r = passo({CMAKE, "--install", build_dir, "--prefix", f->prefix});
+    if (!r) return r;
+    std::error_code erro;
+    std::filesystem::copy(origem, f->dir, std::filesystem::copy_options::recursive, erro);
+    if (erro) return testing::AssertionFailure() << "copying " << origem << ": " << erro.message();
+    return testing::AssertionSuccess();
+}
+
 }  // namespace janela

@@ -71,4 +71,31 @@ struct DirTemp {
     std::string caminho;
 };
 
+/* ---- Games built out of the tree against the installed framework ------ */
+
+constexpr double BUILD_S = 600;  // bound on one configure or build step
+
+// Runs a build step, its result in *saida when given; on failure the
+// command and its output become the assertion message.
+testing::AssertionResult passo(const std::vector<std::string>& argv,
+                               const std::vector<std::string>& env = {},
+                               processo::Resultado* saida = nullptr);
+
+// One way of building a game folder against an installed prefix; constroi
+// gives the program's path.
+struct Modo {
+    const char* nome;
+    std::string (*constroi)(const std::string& dir, const std::string& prefix);
+};
+void PrintTo(const Modo& m, std::ostream* os);
+
+// The build in build_dir installed into tmp/prefixo, and the game folder
+// origem copied to tmp/jogo, as an author starts.
+struct ForaDaArvore {
+    DirTemp tmp;
+    std::string prefix, dir;
+};
+testing::AssertionResult instala_e_copia(const std::string& build_dir, const std::string& origem,
+                                         ForaDaArvore* f);
+
 }  // namespace janela

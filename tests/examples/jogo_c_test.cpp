@@ -13,32 +13,16 @@
 
 namespace {
 
-constexpr double BUILD_S = 600;  // bound on one configure or build step
 constexpr double LIMITE_S = 30;
 constexpr tela::Cor VERMELHO = {255, 0, 0}, VERDE = {0, 255, 0}, BRANCO = {255, 255, 255};
 
-testing::AssertionResult passo(const std::vector<std::string>& argv,
-                               const std::vector<std::string>& env = {},
-                               processo::Resultado* saida = nullptr) {
-    const auto r = processo::executa(argv, env, BUILD_S);
-    if (saida) *saida = r;
-    if (r.status == 0) return testing::AssertionSuccess();
-    std::string cmd;
-    for (const auto& a : argv) cmd += a + " ";
-    return testing::AssertionFailure() << cmd << "-> status " << r.status << "\n" << r.saida << r.erro;
-}
+using janela::Modo;
+using janela::passo;
 
 std::vector<std::string> san() {
     return std::string(SAN_FLAGS).empty() ? std::vector<std::string>{}
                                           : std::vector<std::string>{SAN_FLAGS};
 }
-
-struct Modo {
-    const char* nome;
-    std::string (*constroi)(const std::string& dir, const std::string& prefix);
-};
-
-void PrintTo(const Modo& m, std::ostream* os) { *os << m.nome; }
 
 std::string com_cmake(const std::string& dir, const std::string& prefix) {
     std::vector<std::string> conf = {CMAKE, "-S", dir, "-B", dir + "/build",
@@ -68,21 +52,20 @@ std::string com_pkg_config(const std::string& dir, const std::string& prefix) {
 class JogoEmC : public testing::TestWithParam<Modo> {};
 
 TEST_P(JogoEmC, ConstroiContraOInstaladoERoda) {
-    janela::DirTemp tmp;
-    ASSERT_FALSE(tmp.caminho.empty());
-    const std::string prefix = tmp.caminho + "/prefixo", dir = tmp.caminho + "/jogo";
-    ASSERT_TRUE(passo({CMAKE, "--install", BUILD_DIR, "--prefix", prefix}));
-    std::filesystem::copy(JOGO_C_DIR, dir, std::filesystem::copy_options::recursive);
+    janela::ForaDaArvore fora;
+    ASSERT_TRUE(janela::instala_e_copia(BUILD_DIR, JOGO_C_DIR, &fora));
+    const std::string &prefix = fora.prefix, &dir = fora.dir;
+    const janela::DirTemp& tmp = fora.tmp;
 
     const std::string programa = GetParam().constroi(dir, prefix);
     ASSERT_FALSE(HasFailure());
 
     processo::Xvfb x(1024, 768);
-    ASSERT_TRUE(x.ok());
+    ASSERT_TRUE(x.ok()) << x.porque;
     const std::string log = tmp.caminho + "/saida.txt";
     janela::Fundo jogo({programa}, {x.env(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"}, dir, log);
     janela::Janela j;
-    ASSERT_TRUE(janela::acha(x, "jogo em C", &jogo, &j)) << janela::le_arquivo(log);
+    ASSERT_TRUE(janela::acha(x, "jogo em C", &jogo, &j));
     EXPECT_EQ(j.w, 320);
     EXPECT_EQ(j.h, 200);
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double BUILD_S = 600;  // bound on one configure or build step
 constexpr double LIMITE_S = 30;
 constexpr tela::Cor PRETO = {0, 0, 0};
 constexpr tela::Cor CINZA = {127, 127, 127};  // the hint's colour, (0.5, 0.5, 0.5)
@@ -35,24 +34,8 @@ void caixa(const tela::Quadro& q, E e, int* x0, int* y0, int* x1, int* y1) {
             }
 }
 
-// Runs a build step; on failure its output becomes the assertion message.
-testing::AssertionResult passo(const std::vector<std::string>& argv,
-                               const std::vector<std::string>& env = {}) {
-    const auto r = processo::executa(argv, env, BUILD_S);
-    if (r.status == 0) return testing::AssertionSuccess();
-    std::string cmd;
-    for (const auto& a : argv) cmd += a + " ";
-    return testing::AssertionFailure() << cmd << "-> status " << r.status << "\n" << r.saida << r.erro;
-}
-
-struct Modo {
-    const char* nome;
-    // Builds the template copied in dir against the framework in prefix;
-    // gives the program's path.
-    std::string (*constroi)(const std::string& dir, const std::string& prefix);
-};
-
-void PrintTo(const Modo& m, std::ostream* os) { *os << m.nome; }
+using janela::Modo;
+using janela::passo;
 
 std::string com_cmake(const std::string& dir, const std::string& prefix) {
     std::vector<std::string> conf = {CMAKE, "-S", dir, "-B", dir + "/build",
@@ -79,11 +62,10 @@ std::string com_make(const std::string& dir, const std::string& prefix) {
 class Modelo : public testing::TestWithParam<Modo> {};
 
 TEST_P(Modelo, ConstroiContraOInstaladoERoda) {
-    janela::DirTemp tmp;
-    ASSERT_FALSE(tmp.caminho.empty());
-    const std::string prefix = tmp.caminho + "/prefixo", dir = tmp.caminho + "/jogo";
-    ASSERT_TRUE(passo({CMAKE, "--install", BUILD_DIR, "--prefix", prefix}));
-    std::filesystem::copy(MODELO_DIR, dir, std::filesystem::copy_options::recursive);
+    janela::ForaDaArvore fora;
+    ASSERT_TRUE(janela::instala_e_copia(BUILD_DIR, MODELO_DIR, &fora));
+    const std::string &prefix = fora.prefix, &dir = fora.dir;
+    const janela::DirTemp& tmp = fora.tmp;
 
     const std::string programa = GetParam().constroi(dir, prefix);
     ASSERT_FALSE(HasFailure());
