@@ -5,28 +5,31 @@
  * helper works on a struct the game owns (declare it at file scope, zeroed
  * or as shown), keeps no state of its own and allocates nothing. C and C++.
  *
- *   Teclas               keys held, just pressed, just released, by name
- *   texto_largura        text width; texto_centrado draws centred text
- *   utf8_para_latin1     UTF-8 text to the font's Latin-1
- *   Sons                 one stable address per sound name, for som_tocar
- *   pasta_do_executavel  the running program's folder, to find its files
- *   PassoFixo            fixed steps for physics under a variable dt
+ * Every public name starts with ajuda_ (functions), Ajuda (types) or
+ * AJUDA_ (constants), so none collides with a game's own or a platform's.
+ *
+ *   AjudaTeclas                keys held, just pressed, just released, by name
+ *   ajuda_texto_largura        text width; ajuda_texto_centrado draws it centred
+ *   ajuda_utf8_para_latin1     UTF-8 text to the font's Latin-1
+ *   AjudaSons                  one stable address per sound name, for som_tocar
+ *   ajuda_pasta_do_executavel  the running program's folder, to find its files
+ *   AjudaPassoFixo             fixed steps for physics under a variable dt
  *
  * A game that uses them all:
  *
- *     static Teclas teclas;
- *     static Sons sons;
- *     static PassoFixo fisica = {1.0 / 120, 8, 0};  // 120 steps/s, 8 a frame
+ *     static AjudaTeclas teclas;
+ *     static AjudaSons sons;
+ *     static AjudaPassoFixo fisica = {1.0 / 120, 8, 0};  // 120 steps/s, 8 a frame
  *     static char pasta[512];
  *
- *     gui_init:     pasta_do_executavel(pasta, sizeof pasta);
- *     gui_tecla:    teclas_evento(&teclas, tecla, soltou);
- *     gui_tique:    for (int n = passo_fixo(&fisica, dt); n > 0; n--)
- *                       move(fisica.passo, teclas_segura(&teclas, "Left"));
- *                   if (teclas_apertou(&teclas, "Space"))
- *                       sons_tocar(&sons, pasta, "pulo.wav");
- *                   teclas_fim_do_quadro(&teclas);
- *     gui_desenhar: texto_centrado(LARGURA / 2, 10, "PAUSA", 1, 1, 1);
+ *     gui_init:     ajuda_pasta_do_executavel(pasta, sizeof pasta);
+ *     gui_tecla:    ajuda_teclas_evento(&teclas, tecla, soltou);
+ *     gui_tique:    for (int n = ajuda_passo_fixo(&fisica, dt); n > 0; n--)
+ *                       move(fisica.passo, ajuda_teclas_segura(&teclas, "Left"));
+ *                   if (ajuda_teclas_apertou(&teclas, "Space"))
+ *                       ajuda_sons_tocar(&sons, pasta, "pulo.wav");
+ *                   ajuda_teclas_fim_do_quadro(&teclas);
+ *     gui_desenhar: ajuda_texto_centrado(LARGURA / 2, 10, "PAUSA", 1, 1, 1);
  */
 #ifndef GUI_AJUDA_H
 #define GUI_AJUDA_H
@@ -47,29 +50,29 @@ ssize_t readlink(const char* caminho, char* destino, size_t tamanho);
 /* ---- Keys ------------------------------------------------------------- */
 
 enum {
-    TECLAS_MAX = 32,     /* keys followed at once: held, or changed this frame */
-    TECLA_NOME_MAX = 32  /* bytes kept of a name, terminator included */
+    AJUDA_TECLAS_MAX = 32,     /* keys followed at once: held, or changed this frame */
+    AJUDA_TECLA_NOME_MAX = 32  /* bytes kept of a name, terminator included */
 };
 
 /* One key followed: its name after the prefixes, "" when the entry is free. */
-typedef struct Tecla {
-    char nome[TECLA_NOME_MAX];
+typedef struct AjudaTecla {
+    char nome[AJUDA_TECLA_NOME_MAX];
     int segura;   /* held now */
     int apertou;  /* pressed this frame (auto-repeats do not count) */
     int soltou;   /* released this frame */
-} Tecla;
+} AjudaTecla;
 
 /* The keyboard as gui_tecla reported it. ctrl, alt and shift say whether a
  * key of that modifier is held, from those keys' own presses and releases. */
-typedef struct Teclas {
-    Tecla t[TECLAS_MAX];
+typedef struct AjudaTeclas {
+    AjudaTecla t[AJUDA_TECLAS_MAX];
     int ctrl, alt, shift;
-} Teclas;
+} AjudaTeclas;
 
 /* The key's own name: tecla after its "Ctrl-", "Alt-" and "Shift-"
  * prefixes ("Shift-Left" -> "Left", "Ctrl-Left Ctrl" -> "Left Ctrl",
  * "Ctrl--" -> "-"). A null tecla gives "". */
-static inline String tecla_base(String tecla) {
+static inline String ajuda_tecla_base(String tecla) {
     static const char* const prefixos[] = {"Ctrl-", "Alt-", "Shift-"};
     int i = 0;
     if (tecla == NULL) return "";
@@ -80,38 +83,38 @@ static inline String tecla_base(String tecla) {
     return tecla;
 }
 
-/* The entry named base (compared as kept, cut to TECLA_NOME_MAX - 1 bytes),
+/* The entry named base (compared as kept, cut to AJUDA_TECLA_NOME_MAX - 1 bytes),
  * or when cria is set a free one given that name; NULL when there is none. */
-static inline Tecla* teclas_entrada(Teclas* k, String base, int cria) {
+static inline AjudaTecla* ajuda_teclas_entrada(AjudaTeclas* k, String base, int cria) {
     int i = 0;
-    for (i = 0; i < TECLAS_MAX; i++)
-        if (k->t[i].nome[0] != '\0' && strncmp(k->t[i].nome, base, TECLA_NOME_MAX - 1) == 0)
+    for (i = 0; i < AJUDA_TECLAS_MAX; i++)
+        if (k->t[i].nome[0] != '\0' && strncmp(k->t[i].nome, base, AJUDA_TECLA_NOME_MAX - 1) == 0)
             return &k->t[i];
     if (!cria) return NULL;
-    for (i = 0; i < TECLAS_MAX; i++)
+    for (i = 0; i < AJUDA_TECLAS_MAX; i++)
         if (k->t[i].nome[0] == '\0') {
-            strncpy(k->t[i].nome, base, TECLA_NOME_MAX - 1);
-            k->t[i].nome[TECLA_NOME_MAX - 1] = '\0';
+            strncpy(k->t[i].nome, base, AJUDA_TECLA_NOME_MAX - 1);
+            k->t[i].nome[AJUDA_TECLA_NOME_MAX - 1] = '\0';
             return &k->t[i];
         }
     return NULL;
 }
 
 /* Whether the key named base is held (for the modifier flags). */
-static inline int teclas_segura_base(Teclas* k, String base) {
-    const Tecla* e = teclas_entrada(k, base, 0);
+static inline int ajuda_teclas_segura_base(AjudaTeclas* k, String base) {
+    const AjudaTecla* e = ajuda_teclas_entrada(k, base, 0);
     return e != NULL && e->segura;
 }
 
 /* Feed it every gui_tecla call. Keys are followed by their names without
  * prefixes, so a key pressed as "Left" is released by "Shift-Left". A press
  * of a key already held is an auto-repeat and changes nothing. A key with
- * no name, or beyond TECLAS_MAX keys at once, is not followed. */
-static inline void teclas_evento(Teclas* k, String tecla, int soltou) {
-    const String base = tecla_base(tecla);
-    Tecla* e = NULL;
+ * no name, or beyond AJUDA_TECLAS_MAX keys at once, is not followed. */
+static inline void ajuda_teclas_evento(AjudaTeclas* k, String tecla, int soltou) {
+    const String base = ajuda_tecla_base(tecla);
+    AjudaTecla* e = NULL;
     if (base[0] == '\0') return;
-    e = teclas_entrada(k, base, 1);
+    e = ajuda_teclas_entrada(k, base, 1);
     if (e == NULL) return;
     if (soltou) {
         e->segura = 0;
@@ -120,30 +123,30 @@ static inline void teclas_evento(Teclas* k, String tecla, int soltou) {
         e->segura = 1;
         e->apertou = 1;
     }
-    k->ctrl = teclas_segura_base(k, "Left Ctrl") || teclas_segura_base(k, "Right Ctrl");
-    k->alt = teclas_segura_base(k, "Left Alt") || teclas_segura_base(k, "Right Alt");
-    k->shift = teclas_segura_base(k, "Left Shift") || teclas_segura_base(k, "Right Shift");
+    k->ctrl = ajuda_teclas_segura_base(k, "Left Ctrl") || ajuda_teclas_segura_base(k, "Right Ctrl");
+    k->alt = ajuda_teclas_segura_base(k, "Left Alt") || ajuda_teclas_segura_base(k, "Right Alt");
+    k->shift = ajuda_teclas_segura_base(k, "Left Shift") || ajuda_teclas_segura_base(k, "Right Shift");
 }
 
 /* The key named nome (its own name, such as "Left"; prefixes are ignored)
  * is held / was pressed this frame / was released this frame. A press and
  * release within one frame give apertou and soltou both. */
-static inline int teclas_segura(Teclas* k, String nome) {
-    return teclas_segura_base(k, tecla_base(nome));
+static inline int ajuda_teclas_segura(AjudaTeclas* k, String nome) {
+    return ajuda_teclas_segura_base(k, ajuda_tecla_base(nome));
 }
-static inline int teclas_apertou(Teclas* k, String nome) {
-    const Tecla* e = teclas_entrada(k, tecla_base(nome), 0);
+static inline int ajuda_teclas_apertou(AjudaTeclas* k, String nome) {
+    const AjudaTecla* e = ajuda_teclas_entrada(k, ajuda_tecla_base(nome), 0);
     return e != NULL && e->apertou;
 }
-static inline int teclas_soltou(Teclas* k, String nome) {
-    const Tecla* e = teclas_entrada(k, tecla_base(nome), 0);
+static inline int ajuda_teclas_soltou(AjudaTeclas* k, String nome) {
+    const AjudaTecla* e = ajuda_teclas_entrada(k, ajuda_tecla_base(nome), 0);
     return e != NULL && e->soltou;
 }
 
 /* Ends the frame for apertou and soltou: call it last in gui_tique. */
-static inline void teclas_fim_do_quadro(Teclas* k) {
+static inline void ajuda_teclas_fim_do_quadro(AjudaTeclas* k) {
     int i = 0;
-    for (i = 0; i < TECLAS_MAX; i++) {
+    for (i = 0; i < AJUDA_TECLAS_MAX; i++) {
         k->t[i].apertou = 0;
         k->t[i].soltou = 0;
         if (!k->t[i].segura) k->t[i].nome[0] = '\0';
@@ -152,18 +155,18 @@ static inline void teclas_fim_do_quadro(Teclas* k) {
 
 /* ---- Text ------------------------------------------------------------- */
 
-enum { TEXTO_LETRA_L = 24 };  /* pixels the pen advances per byte */
+enum { AJUDA_TEXTO_LETRA_L = 24 };  /* pixels the pen advances per byte */
 
 /* Width in pixels of txt as tela_texto draws it: 24 per byte; 0 for null. */
-static inline int texto_largura(String txt) {
-    return txt == NULL ? 0 : TEXTO_LETRA_L * (int)strlen(txt);
+static inline int ajuda_texto_largura(String txt) {
+    return txt == NULL ? 0 : AJUDA_TEXTO_LETRA_L * (int)strlen(txt);
 }
 
 /* tela_texto centred on column cx: the text starts at cx - width / 2, so
  * its cells cover cx - 12n to cx + 12n - 1 for n bytes. y is the top.
  * A null txt draws nothing. */
-static inline void texto_centrado(int cx, int y, String txt, double r, double g, double b) {
-    if (txt != NULL) tela_texto(cx - texto_largura(txt) / 2, y, txt, r, g, b);
+static inline void ajuda_texto_centrado(int cx, int y, String txt, double r, double g, double b) {
+    if (txt != NULL) tela_texto(cx - ajuda_texto_largura(txt) / 2, y, txt, r, g, b);
 }
 
 /* UTF-8 in origem to Latin-1 in destino, which holds tamanho bytes.
@@ -174,7 +177,7 @@ static inline void texto_centrado(int cx, int y, String txt, double r, double g,
  * start counts as one). Stops when destino is full; destino is always
  * terminated when tamanho > 0. A null origem converts as "". Returns the
  * bytes written, terminator excluded. */
-static inline int utf8_para_latin1(char* destino, int tamanho, String origem) {
+static inline int ajuda_utf8_para_latin1(char* destino, int tamanho, String origem) {
     const unsigned char* s = (const unsigned char*)(origem != NULL ? origem : "");
     int n = 0;
     if (destino == NULL || tamanho <= 0) return 0;
@@ -221,39 +224,39 @@ static inline int utf8_para_latin1(char* destino, int tamanho, String origem) {
 /* ---- Sound names -------------------------------------------------------- */
 
 enum {
-    SONS_MAX = 20,      /* names kept: as many as som_tocar's cache holds */
-    SOM_NOME_MAX = 512  /* bytes of a name, terminator included */
+    AJUDA_SONS_MAX = 20,      /* names kept: as many as som_tocar's cache holds */
+    AJUDA_SOM_NOME_MAX = 512  /* bytes of a name, terminator included */
 };
 
 /* Sound names, one copy of each at a fixed address. */
-typedef struct Sons {
-    char nome[SONS_MAX][SOM_NOME_MAX];
+typedef struct AjudaSons {
+    char nome[AJUDA_SONS_MAX][AJUDA_SOM_NOME_MAX];
     int n;
-} Sons;
+} AjudaSons;
 
 /* The stable address of the text pasta followed by arquivo (either may be
  * null or ""), copied in on first use. The same text gives the same
  * address for the whole run however it was built, so som_tocar loads each
- * file once. NULL when the text does not fit or SONS_MAX names are kept. */
-static inline String sons_nome(Sons* s, String pasta, String arquivo) {
-    char nome[SOM_NOME_MAX];
+ * file once. NULL when the text does not fit or AJUDA_SONS_MAX names are kept. */
+static inline String ajuda_sons_nome(AjudaSons* s, String pasta, String arquivo) {
+    char nome[AJUDA_SOM_NOME_MAX];
     const size_t np = pasta != NULL ? strlen(pasta) : 0;
     const size_t na = arquivo != NULL ? strlen(arquivo) : 0;
     int i = 0;
-    if (np + na >= SOM_NOME_MAX) return NULL;
+    if (np + na >= AJUDA_SOM_NOME_MAX) return NULL;
     if (np > 0) memcpy(nome, pasta, np);
     if (na > 0) memcpy(nome + np, arquivo, na);
     nome[np + na] = '\0';
     for (i = 0; i < s->n; i++)
         if (strcmp(s->nome[i], nome) == 0) return s->nome[i];
-    if (s->n == SONS_MAX) return NULL;
+    if (s->n == AJUDA_SONS_MAX) return NULL;
     memcpy(s->nome[s->n], nome, np + na + 1);
     return s->nome[s->n++];
 }
 
-/* som_tocar on sons_nome's address; nothing when that is NULL. */
-static inline void sons_tocar(Sons* s, String pasta, String arquivo) {
-    const String nome = sons_nome(s, pasta, arquivo);
+/* som_tocar on ajuda_sons_nome's address; nothing when that is NULL. */
+static inline void ajuda_sons_tocar(AjudaSons* s, String pasta, String arquivo) {
+    const String nome = ajuda_sons_nome(s, pasta, arquivo);
     if (nome != NULL) som_tocar(nome);
 }
 
@@ -264,7 +267,7 @@ static inline void sons_tocar(Sons* s, String pasta, String arquivo) {
  * /proc/self/exe on Linux. Returns 1; or 0 when it cannot be read or does
  * not fit, with destino "" so that paths stay relative to the working
  * directory. */
-static inline int pasta_do_executavel(char* destino, int tamanho) {
+static inline int ajuda_pasta_do_executavel(char* destino, int tamanho) {
     if (destino == NULL || tamanho <= 0) return 0;
     destino[0] = '\0';
 #if defined(__linux__)
@@ -292,16 +295,16 @@ static inline int pasta_do_executavel(char* destino, int tamanho) {
 
 /* Physics at a fixed step under the frame's variable dt. Set passo and
  * max_passos, and acumulado 0: {1.0 / 120, 8, 0}. */
-typedef struct PassoFixo {
+typedef struct AjudaPassoFixo {
     double passo;      /* seconds per step, > 0 */
     int max_passos;    /* steps at most per frame */
     double acumulado;  /* seconds not yet stepped, below passo between frames */
-} PassoFixo;
+} AjudaPassoFixo;
 
 /* Adds dt (negative or NaN counts as 0) and gives how many steps of passo
  * to run now, at most max_passos: time beyond that is dropped, so after a
  * stall the game slows down for a frame instead of running ever behind. */
-static inline int passo_fixo(PassoFixo* p, double dt) {
+static inline int ajuda_passo_fixo(AjudaPassoFixo* p, double dt) {
     int n = 0;
     if (!(p->passo > 0) || p->max_passos <= 0) {
         p->acumulado = 0;
@@ -318,7 +321,7 @@ static inline int passo_fixo(PassoFixo* p, double dt) {
 
 /* How far into the next step the time is, 0 to 1: for drawing between the
  * last two states. */
-static inline double passo_fixo_fracao(const PassoFixo* p) {
+static inline double ajuda_passo_fixo_fracao(const AjudaPassoFixo* p) {
     return p->passo > 0 ? p->acumulado / p->passo : 0;
 }
 

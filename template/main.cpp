@@ -22,8 +22,8 @@ constexpr int DICA_Y = 10;                  // top of the hint text, pixels
 // The hint, in Latin-1 like every text drawn: "\xed" is the i-acute of "saida".
 constexpr const char* DICA = "Use as setas. Esc: sa\xed" "da";
 
-Teclas teclas;                           // the keyboard, fed by gui_tecla
-PassoFixo fisica = {1.0 / 120, 8, 0};    // 120 steps per second, at most 8 a frame
+AjudaTeclas teclas;                           // the keyboard, fed by gui_tecla
+AjudaPassoFixo fisica = {1.0 / 120, 8, 0};    // 120 steps per second, at most 8 a frame
 
 double bola_x = LARGURA / 2, bola_y = ALTURA / 2;  // ball's centre, pixels
 double alvo_x = bola_x, alvo_y = bola_y;           // where it is gliding to
@@ -35,8 +35,8 @@ double aproxima(double v, double alvo, double passo) {
 
 // One fixed step of s seconds.
 void move(double s) {
-    alvo_x += ALVO_V * s * (teclas_segura(&teclas, "Right") - teclas_segura(&teclas, "Left"));
-    alvo_y += ALVO_V * s * (teclas_segura(&teclas, "Down") - teclas_segura(&teclas, "Up"));
+    alvo_x += ALVO_V * s * (ajuda_teclas_segura(&teclas, "Right") - ajuda_teclas_segura(&teclas, "Left"));
+    alvo_y += ALVO_V * s * (ajuda_teclas_segura(&teclas, "Down") - ajuda_teclas_segura(&teclas, "Up"));
     alvo_x = std::max(0.0, std::min<double>(LARGURA - 1, alvo_x));
     alvo_y = std::max(0.0, std::min<double>(ALTURA - 1, alvo_y));
     bola_x = aproxima(bola_x, alvo_x, BOLA_V * s);
@@ -53,9 +53,9 @@ void gui_init(String* titulo, int* largura, int* altura) {
 }
 
 // Every key press (soltou 0) and release (soltou 1), by name: "Space", "A", "Escape"...
-// The name carries "Ctrl-", "Alt-", "Shift-" for the modifiers held; Teclas strips them.
+// The name carries "Ctrl-", "Alt-", "Shift-" for the modifiers held; AjudaTeclas strips them.
 void gui_tecla(String tecla, int soltou) {
-    teclas_evento(&teclas, tecla, soltou);
+    ajuda_teclas_evento(&teclas, tecla, soltou);
 }
 
 // A mouse button at (x, y): botao 0 left, 1 right; soltou 0 press or drag, else the click count.
@@ -68,13 +68,13 @@ void gui_mouse(int x, int y, int botao, int soltou) {
 
 // Once per frame, after the input: move the game on by dt seconds.
 void gui_tique(double dt) {
-    for (int n = passo_fixo(&fisica, dt); n > 0; n--) move(fisica.passo);
-    if (teclas_soltou(&teclas, "Escape")) gui_quit();
-    teclas_fim_do_quadro(&teclas);
+    for (int n = ajuda_passo_fixo(&fisica, dt); n > 0; n--) move(fisica.passo);
+    if (ajuda_teclas_soltou(&teclas, "Escape")) gui_quit();
+    ajuda_teclas_fim_do_quadro(&teclas);
 }
 
 // Once per frame, on a window cleared to black: draw the whole picture.
 void gui_desenhar() {
-    texto_centrado(LARGURA / 2, DICA_Y, DICA, 0.5, 0.5, 0.5);
+    ajuda_texto_centrado(LARGURA / 2, DICA_Y, DICA, 0.5, 0.5, 0.5);
     tela_circ(static_cast<int>(bola_x), static_cast<int>(bola_y), BOLA_R, 1.0, 0.8, 0.2);
 }

@@ -38,8 +38,8 @@ TEST(TeclaBase, TiraOsPrefixosNaOrdemDoFramework) {
         // The framework's order is Ctrl, Alt, Shift: anything else is the name.
         {"Shift-Ctrl-A", "Ctrl-A"},
     };
-    for (const auto& c : casos) EXPECT_STREQ(tecla_base(c.tecla), c.base) << c.tecla;
-    EXPECT_STREQ(tecla_base(nullptr), "");
+    for (const auto& c : casos) EXPECT_STREQ(ajuda_tecla_base(c.tecla), c.base) << c.tecla;
+    EXPECT_STREQ(ajuda_tecla_base(nullptr), "");
 }
 
 // ---- Key state
@@ -49,7 +49,7 @@ struct Evento {
     int soltou;
 };
 using Eventos = std::vector<Evento>;
-constexpr Evento FIM = {nullptr, 0};  // teclas_fim_do_quadro
+constexpr Evento FIM = {nullptr, 0};  // ajuda_teclas_fim_do_quadro
 
 struct Estado {
     std::set<std::string> segura, apertou, soltou;
@@ -70,7 +70,7 @@ void PrintTo(const Estado& e, std::ostream* os) {
         << texto(e.soltou) << " ctrl " << e.ctrl << " alt " << e.alt << " shift " << e.shift;
 }
 
-Estado estado(const Teclas& k) {
+Estado estado(const AjudaTeclas& k) {
     Estado e{{}, {}, {}, k.ctrl, k.alt, k.shift};
     for (const auto& t : k.t) {
         if (t.nome[0] == '\0') {
@@ -84,13 +84,13 @@ Estado estado(const Teclas& k) {
     return e;
 }
 
-Teclas alimenta(const Eventos& ev) {
-    Teclas k{};
+AjudaTeclas alimenta(const Eventos& ev) {
+    AjudaTeclas k{};
     for (const auto& e : ev) {
         if (e.tecla == nullptr)
-            teclas_fim_do_quadro(&k);
+            ajuda_teclas_fim_do_quadro(&k);
         else
-            teclas_evento(&k, e.tecla, e.soltou);
+            ajuda_teclas_evento(&k, e.tecla, e.soltou);
     }
     return k;
 }
@@ -101,7 +101,7 @@ struct CasoTeclas {
     Estado esperado;
 };
 
-TEST(Teclas, EstadoDepoisDeCadaSequencia) {
+TEST(AjudaTeclas, EstadoDepoisDeCadaSequencia) {
     const CasoTeclas casos[] = {
         {"hold Left, press Shift, release Left",
          {{"Left", 0}, FIM, {"Shift-Left Shift", 0}, {"Shift-Left", 1}},
@@ -150,52 +150,52 @@ TEST(Teclas, EstadoDepoisDeCadaSequencia) {
     }
 }
 
-TEST(Teclas, ConsultasPeloNomeSemPrefixos) {
-    Teclas k = alimenta({{"Left", 0}, FIM, {"Shift-Left Shift", 0}, {"Shift-Up", 0}});
-    EXPECT_TRUE(teclas_segura(&k, "Left"));
-    EXPECT_TRUE(teclas_segura(&k, "Shift-Left")) << "prefixes are ignored";
-    EXPECT_FALSE(teclas_apertou(&k, "Left")) << "pressed in the frame before";
-    EXPECT_TRUE(teclas_apertou(&k, "Up"));
-    EXPECT_FALSE(teclas_segura(&k, "Lef")) << "whole names only";
-    EXPECT_FALSE(teclas_segura(&k, "Left Shif"));
-    EXPECT_FALSE(teclas_segura(&k, "Down"));
-    teclas_evento(&k, "Shift-Left", 1);
-    EXPECT_FALSE(teclas_segura(&k, "Left"));
-    EXPECT_TRUE(teclas_soltou(&k, "Left"));
-    EXPECT_FALSE(teclas_soltou(&k, "Up"));
+TEST(AjudaTeclas, ConsultasPeloNomeSemPrefixos) {
+    AjudaTeclas k = alimenta({{"Left", 0}, FIM, {"Shift-Left Shift", 0}, {"Shift-Up", 0}});
+    EXPECT_TRUE(ajuda_teclas_segura(&k, "Left"));
+    EXPECT_TRUE(ajuda_teclas_segura(&k, "Shift-Left")) << "prefixes are ignored";
+    EXPECT_FALSE(ajuda_teclas_apertou(&k, "Left")) << "pressed in the frame before";
+    EXPECT_TRUE(ajuda_teclas_apertou(&k, "Up"));
+    EXPECT_FALSE(ajuda_teclas_segura(&k, "Lef")) << "whole names only";
+    EXPECT_FALSE(ajuda_teclas_segura(&k, "Left Shif"));
+    EXPECT_FALSE(ajuda_teclas_segura(&k, "Down"));
+    ajuda_teclas_evento(&k, "Shift-Left", 1);
+    EXPECT_FALSE(ajuda_teclas_segura(&k, "Left"));
+    EXPECT_TRUE(ajuda_teclas_soltou(&k, "Left"));
+    EXPECT_FALSE(ajuda_teclas_soltou(&k, "Up"));
 }
 
-// More keys than entries: the first TECLAS_MAX are followed, the rest are
+// More keys than entries: the first AJUDA_TECLAS_MAX are followed, the rest are
 // not until an entry frees at the end of a frame; a long name is cut but
 // still pairs its press and release.
-TEST(Teclas, LimitesDaTabela) {
-    Teclas k{};
+TEST(AjudaTeclas, LimitesDaTabela) {
+    AjudaTeclas k{};
     std::vector<std::string> nomes;
-    for (int i = 0; i < TECLAS_MAX + 1; i++) nomes.push_back("K" + std::to_string(i));
-    for (const auto& n : nomes) teclas_evento(&k, n.c_str(), 0);
-    for (int i = 0; i < TECLAS_MAX; i++) EXPECT_TRUE(teclas_segura(&k, nomes[i].c_str())) << nomes[i];
-    EXPECT_FALSE(teclas_segura(&k, nomes.back().c_str()));
-    teclas_evento(&k, "K0", 1);
-    teclas_fim_do_quadro(&k);
-    teclas_evento(&k, nomes.back().c_str(), 0);
-    EXPECT_TRUE(teclas_segura(&k, nomes.back().c_str()));
+    for (int i = 0; i < AJUDA_TECLAS_MAX + 1; i++) nomes.push_back("K" + std::to_string(i));
+    for (const auto& n : nomes) ajuda_teclas_evento(&k, n.c_str(), 0);
+    for (int i = 0; i < AJUDA_TECLAS_MAX; i++) EXPECT_TRUE(ajuda_teclas_segura(&k, nomes[i].c_str())) << nomes[i];
+    EXPECT_FALSE(ajuda_teclas_segura(&k, nomes.back().c_str()));
+    ajuda_teclas_evento(&k, "K0", 1);
+    ajuda_teclas_fim_do_quadro(&k);
+    ajuda_teclas_evento(&k, nomes.back().c_str(), 0);
+    EXPECT_TRUE(ajuda_teclas_segura(&k, nomes.back().c_str()));
 
-    Teclas l{};
-    const std::string longo(3 * TECLA_NOME_MAX, 'x');
-    teclas_evento(&l, ("Shift-" + longo).c_str(), 0);
-    EXPECT_TRUE(teclas_segura(&l, longo.c_str()));
-    teclas_evento(&l, longo.c_str(), 1);
-    EXPECT_FALSE(teclas_segura(&l, longo.c_str()));
+    AjudaTeclas l{};
+    const std::string longo(3 * AJUDA_TECLA_NOME_MAX, 'x');
+    ajuda_teclas_evento(&l, ("Shift-" + longo).c_str(), 0);
+    EXPECT_TRUE(ajuda_teclas_segura(&l, longo.c_str()));
+    ajuda_teclas_evento(&l, longo.c_str(), 1);
+    EXPECT_FALSE(ajuda_teclas_segura(&l, longo.c_str()));
 }
 
 // ---- Text
 
 TEST(Texto, LarguraDe24PorByte) {
-    EXPECT_EQ(texto_largura(nullptr), 0);
-    EXPECT_EQ(texto_largura(""), 0);
-    EXPECT_EQ(texto_largura("A"), 24);
-    EXPECT_EQ(texto_largura("GAME OVER"), 216);
-    EXPECT_EQ(texto_largura("\xc3\xa7"), 48) << "a UTF-8 character is two bytes";
+    EXPECT_EQ(ajuda_texto_largura(nullptr), 0);
+    EXPECT_EQ(ajuda_texto_largura(""), 0);
+    EXPECT_EQ(ajuda_texto_largura("A"), 24);
+    EXPECT_EQ(ajuda_texto_largura("GAME OVER"), 216);
+    EXPECT_EQ(ajuda_texto_largura("\xc3\xa7"), 48) << "a UTF-8 character is two bytes";
 }
 
 struct Conversao {
@@ -228,7 +228,7 @@ TEST(Utf8, ParaLatin1) {
     for (const auto& c : casos) {
         char buf[64];
         std::memset(buf, 'Z', sizeof buf);
-        const int n = utf8_para_latin1(buf, sizeof buf, c.utf8.c_str());
+        const int n = ajuda_utf8_para_latin1(buf, sizeof buf, c.utf8.c_str());
         EXPECT_EQ(std::string(buf), c.latin1) << c.nome;
         EXPECT_EQ(n, static_cast<int>(c.latin1.size())) << c.nome;
     }
@@ -251,56 +251,56 @@ TEST(Utf8, LimitesDoDestino) {
     for (const auto& c : casos) {
         char buf[16];
         std::memset(buf, 'Z', sizeof buf);
-        const int n = utf8_para_latin1(buf, c.tamanho, c.origem);
+        const int n = ajuda_utf8_para_latin1(buf, c.tamanho, c.origem);
         EXPECT_EQ(std::string(buf), c.esperado) << c.tamanho << " " << c.origem;
         EXPECT_EQ(n, static_cast<int>(c.esperado.size()));
         for (int i = c.tamanho; i < static_cast<int>(sizeof buf); i++)
             EXPECT_EQ(buf[i], 'Z') << "byte " << i << " written, tamanho " << c.tamanho;
     }
     char buf[4] = {'Z', 'Z', 'Z', 'Z'};
-    EXPECT_EQ(utf8_para_latin1(buf, 0, "abc"), 0);
+    EXPECT_EQ(ajuda_utf8_para_latin1(buf, 0, "abc"), 0);
     EXPECT_EQ(buf[0], 'Z');
-    EXPECT_EQ(utf8_para_latin1(nullptr, 4, "abc"), 0);
-    EXPECT_EQ(utf8_para_latin1(buf, 4, nullptr), 0);
+    EXPECT_EQ(ajuda_utf8_para_latin1(nullptr, 4, "abc"), 0);
+    EXPECT_EQ(ajuda_utf8_para_latin1(buf, 4, nullptr), 0);
     EXPECT_STREQ(buf, "");
 }
 
 // ---- Sound names
 
-TEST(Sons, UmEnderecoPorNome) {
-    static Sons s;  // as a game holds it
+TEST(AjudaSons, UmEnderecoPorNome) {
+    static AjudaSons s;  // as a game holds it
     std::string construido = "sons/";
     construido += "bip.wav";
-    const String a = sons_nome(&s, nullptr, "sons/bip.wav");
+    const String a = ajuda_sons_nome(&s, nullptr, "sons/bip.wav");
     ASSERT_NE(a, nullptr);
     EXPECT_STREQ(a, "sons/bip.wav");
-    EXPECT_EQ(sons_nome(&s, construido.c_str(), nullptr), a);
-    EXPECT_EQ(sons_nome(&s, "sons/", "bip.wav"), a);
-    EXPECT_EQ(sons_nome(&s, "", "sons/bip.wav"), a);
+    EXPECT_EQ(ajuda_sons_nome(&s, construido.c_str(), nullptr), a);
+    EXPECT_EQ(ajuda_sons_nome(&s, "sons/", "bip.wav"), a);
+    EXPECT_EQ(ajuda_sons_nome(&s, "", "sons/bip.wav"), a);
     construido = "sons/bop.wav";  // the same buffer, another name
-    const String b = sons_nome(&s, construido.c_str(), "");
+    const String b = ajuda_sons_nome(&s, construido.c_str(), "");
     EXPECT_NE(b, a);
     EXPECT_STREQ(b, "sons/bop.wav");
     EXPECT_STREQ(a, "sons/bip.wav") << "a kept name never changes";
     EXPECT_EQ(s.n, 2);
 }
 
-TEST(Sons, LimitesDaTabela) {
-    static Sons s;
+TEST(AjudaSons, LimitesDaTabela) {
+    static AjudaSons s;
     std::vector<String> dados;
-    for (int i = 0; i < SONS_MAX; i++) {
+    for (int i = 0; i < AJUDA_SONS_MAX; i++) {
         const std::string n = std::to_string(i) + ".wav";
-        dados.push_back(sons_nome(&s, "/d/", n.c_str()));
+        dados.push_back(ajuda_sons_nome(&s, "/d/", n.c_str()));
         ASSERT_NE(dados.back(), nullptr) << i;
     }
-    EXPECT_EQ(sons_nome(&s, "/d/", "novo.wav"), nullptr) << "full";
-    EXPECT_EQ(sons_nome(&s, "/d/", "7.wav"), dados[7]) << "names kept still found when full";
-    EXPECT_EQ(std::set<String>(dados.begin(), dados.end()).size(), static_cast<size_t>(SONS_MAX));
+    EXPECT_EQ(ajuda_sons_nome(&s, "/d/", "novo.wav"), nullptr) << "full";
+    EXPECT_EQ(ajuda_sons_nome(&s, "/d/", "7.wav"), dados[7]) << "names kept still found when full";
+    EXPECT_EQ(std::set<String>(dados.begin(), dados.end()).size(), static_cast<size_t>(AJUDA_SONS_MAX));
 
-    static Sons t;
-    const std::string cabe(SOM_NOME_MAX - 1, 'a'), excede(SOM_NOME_MAX, 'a');
-    EXPECT_NE(sons_nome(&t, cabe.substr(0, 100).c_str(), cabe.substr(100).c_str()), nullptr);
-    EXPECT_EQ(sons_nome(&t, excede.substr(0, 100).c_str(), excede.substr(100).c_str()), nullptr);
+    static AjudaSons t;
+    const std::string cabe(AJUDA_SOM_NOME_MAX - 1, 'a'), excede(AJUDA_SOM_NOME_MAX, 'a');
+    EXPECT_NE(ajuda_sons_nome(&t, cabe.substr(0, 100).c_str(), cabe.substr(100).c_str()), nullptr);
+    EXPECT_EQ(ajuda_sons_nome(&t, excede.substr(0, 100).c_str(), excede.substr(100).c_str()), nullptr);
     EXPECT_EQ(t.n, 1);
 }
 
@@ -315,7 +315,7 @@ struct CasoPasso {
     double resto;  // acumulado at the end
 };
 
-TEST(PassoFixo, PassosPorQuadro) {
+TEST(AjudaPassoFixo, PassosPorQuadro) {
     const double NaN = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     // Steps and frames in binary fractions, so that the sums are exact.
@@ -331,27 +331,27 @@ TEST(PassoFixo, PassosPorQuadro) {
         {"no steps allowed", 1.0 / 64, 0, {1}, {0}, 0},
     };
     for (const auto& c : casos) {
-        PassoFixo p = {c.passo, c.max, 0};
+        AjudaPassoFixo p = {c.passo, c.max, 0};
         std::vector<int> n;
-        for (double dt : c.dts) n.push_back(passo_fixo(&p, dt));
+        for (double dt : c.dts) n.push_back(ajuda_passo_fixo(&p, dt));
         EXPECT_EQ(n, c.passos) << c.nome;
         EXPECT_EQ(p.acumulado, c.resto) << c.nome;
     }
 }
 
 // Under frames of uneven length the steps keep pace with the clock.
-TEST(PassoFixo, AcompanhaORelogio) {
-    PassoFixo p = {1.0 / 120, 8, 0};
+TEST(AjudaPassoFixo, AcompanhaORelogio) {
+    AjudaPassoFixo p = {1.0 / 120, 8, 0};
     const double dts[] = {0.016, 0.017, 0.001, 0.033, 0.0, 0.050};
     long passos = 0;
     double tempo = 0;
     for (int i = 0; i < 600; i++) {
         const double dt = dts[i % 6];
         tempo += dt;
-        passos += passo_fixo(&p, dt);
+        passos += ajuda_passo_fixo(&p, dt);
         EXPECT_LT(p.acumulado, p.passo);
-        EXPECT_GE(passo_fixo_fracao(&p), 0.0);
-        EXPECT_LT(passo_fixo_fracao(&p), 1.0);
+        EXPECT_GE(ajuda_passo_fixo_fracao(&p), 0.0);
+        EXPECT_LT(ajuda_passo_fixo_fracao(&p), 1.0);
     }
     EXPECT_NEAR(passos * p.passo + p.acumulado, tempo, 1e-9);
 }
@@ -360,16 +360,16 @@ TEST(PassoFixo, AcompanhaORelogio) {
 
 TEST(Pasta, DoExecutavel) {
     char buf[4096];
-    ASSERT_EQ(pasta_do_executavel(buf, sizeof buf), 1);
+    ASSERT_EQ(ajuda_pasta_do_executavel(buf, sizeof buf), 1);
     const std::string esperado = std::filesystem::canonical(ESTE_PROGRAMA).parent_path().string() + "/";
     EXPECT_EQ(std::string(buf), esperado);
     // Too small for the path: the fallback, paths relative to the working directory.
     const int curto = static_cast<int>(esperado.size());
     std::memset(buf, 'Z', sizeof buf);
-    EXPECT_EQ(pasta_do_executavel(buf, curto), 0);
+    EXPECT_EQ(ajuda_pasta_do_executavel(buf, curto), 0);
     EXPECT_STREQ(buf, "");
-    EXPECT_EQ(pasta_do_executavel(buf, 0), 0);
-    EXPECT_EQ(pasta_do_executavel(nullptr, 10), 0);
+    EXPECT_EQ(ajuda_pasta_do_executavel(buf, 0), 0);
+    EXPECT_EQ(ajuda_pasta_do_executavel(nullptr, 10), 0);
 }
 
 }  // namespace

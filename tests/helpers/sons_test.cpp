@@ -17,7 +17,7 @@ namespace {
 constexpr int NOMES = 25;         // s0.wav to s24.wav
 constexpr int TOCADOS = 30 + 17;  // the game's 30 plays of three names, then 17 new names
 
-TEST(Sons, UmaCargaPorNomeDaPastaDoExecutavel) {
+TEST(AjudaSons, UmaCargaPorNomeDaPastaDoExecutavel) {
     cena::Cena c;
     ASSERT_FALSE(c.dir.empty());
     for (int i = 0; i < NOMES; i++)
@@ -37,11 +37,11 @@ TEST(Sons, UmaCargaPorNomeDaPastaDoExecutavel) {
     for (const auto& k : c.chamadas("abre")) aberturas[k.campos[2]]++;
     for (int i = 0; i < NOMES; i++) {
         const std::string p = c.arquivo("s" + std::to_string(i) + ".wav");
-        EXPECT_EQ(aberturas[p], i < SONS_MAX ? 1 : 0) << p;
+        EXPECT_EQ(aberturas[p], i < AJUDA_SONS_MAX ? 1 : 0) << p;
     }
     int cargas = 0;
     for (const auto& k : c.chamadas("carrega")) cargas += k.campos[2] != "0";
-    EXPECT_EQ(cargas, SONS_MAX);
+    EXPECT_EQ(cargas, AJUDA_SONS_MAX);
     EXPECT_EQ(c.chamadas("toca").size(), static_cast<size_t>(TOCADOS));
 }
 

@@ -31,7 +31,7 @@ bool simetrico(unsigned char c) {
 
 Quadro desenha(int cx, int y, const char* txt) {
     tela::limpa(PRETO);
-    texto_centrado(cx, y, txt, 1.0, 1.0, 1.0);
+    ajuda_texto_centrado(cx, y, txt, 1.0, 1.0, 1.0);
     return tela::le();
 }
 
@@ -94,7 +94,7 @@ TEST(Utf8, DesenhaOsGlifosLatin1) {
     };
     for (const auto& c : casos) {
         char buf[64];
-        utf8_para_latin1(buf, sizeof buf, c.utf8);
+        ajuda_utf8_para_latin1(buf, sizeof buf, c.utf8);
         tela::limpa(PRETO);
         tela_texto(10, 10, buf, 1.0, 1.0, 1.0);
         const Quadro convertido = tela::le();

@@ -177,22 +177,22 @@ void gui_tique(double dt) { (void)dt; }
 void gui_desenhar(void) { tela_letra(0, 0, 'x', 1.0, 1.0, 1.0); som_tocar("x.wav"); gui_quit(); }
 )";
     std::ofstream(ajuda) << R"(#include <gui_ajuda.h>
-static Teclas teclas;
-static Sons sons;
-static PassoFixo fisica = {1.0 / 120, 8, 0};
+static AjudaTeclas teclas;
+static AjudaSons sons;
+static AjudaPassoFixo fisica = {1.0 / 120, 8, 0};
 int usa(void);
 int usa(void) {
     char pasta[64], latin1[8];
     int n = 0;
-    teclas_evento(&teclas, "Shift-Left", 0);
-    n += teclas_segura(&teclas, "Left") + teclas_apertou(&teclas, "A") + teclas_soltou(&teclas, "A");
-    teclas_fim_do_quadro(&teclas);
-    n += texto_largura("x") + utf8_para_latin1(latin1, (int)sizeof latin1, "\xc3\xa9");
-    texto_centrado(0, 0, latin1, 1.0, 1.0, 1.0);
-    n += pasta_do_executavel(pasta, (int)sizeof pasta);
-    sons_tocar(&sons, pasta, "x.wav");
-    n += passo_fixo(&fisica, 0.016) + (int)passo_fixo_fracao(&fisica) + (tecla_base("Ctrl-A")[0] == 'A');
-    return n + (sons_nome(&sons, "", "x.wav") != 0);
+    ajuda_teclas_evento(&teclas, "Shift-Left", 0);
+    n += ajuda_teclas_segura(&teclas, "Left") + ajuda_teclas_apertou(&teclas, "A") + ajuda_teclas_soltou(&teclas, "A");
+    ajuda_teclas_fim_do_quadro(&teclas);
+    n += ajuda_texto_largura("x") + ajuda_utf8_para_latin1(latin1, (int)sizeof latin1, "\xc3\xa9");
+    ajuda_texto_centrado(0, 0, latin1, 1.0, 1.0, 1.0);
+    n += ajuda_pasta_do_executavel(pasta, (int)sizeof pasta);
+    ajuda_sons_tocar(&sons, pasta, "x.wav");
+    n += ajuda_passo_fixo(&fisica, 0.016) + (int)ajuda_passo_fixo_fracao(&fisica) + (ajuda_tecla_base("Ctrl-A")[0] == 'A');
+    return n + (ajuda_sons_nome(&sons, "", "x.wav") != 0);
 }
 )";
     const std::vector<Args> compila = {
