@@ -9,6 +9,7 @@
 # instala_faltando P.. installs the Debian packages P that are missing; as
 #                      a user who is not root and has no sudo, names the
 #                      exact command to run as root and exits 1
+# trabalhos            the number of parallel jobs: $GUI_JOBS, or every core
 
 uso() {
   sed -n '2,/^[^#]/{/^#/!q;s/^# \{0,1\}//;p}' "$0"
@@ -40,4 +41,8 @@ instala_faltando() {
   "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
   "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
     "${faltam[@]}" >/dev/null
+}
+
+trabalhos() {
+  echo "${GUI_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 }
