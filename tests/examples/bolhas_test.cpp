@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-#include "janela.h"
+#include "janelas.h"
 
 namespace {
 
@@ -69,24 +69,24 @@ class Bolhas : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(x.ok()) << x.porque;
-        ASSERT_FALSE(tmp.caminho.empty());
-        audio = tmp.caminho + "/audio.raw";
+        ASSERT_FALSE(tmp.dir.empty());
+        audio = tmp.dir + "/audio.raw";
         // Run from its build directory, where its sounds are.
-        jogo = std::make_unique<janela::Fundo>(
+        jogo = std::make_unique<processo::Fundo>(
             std::vector<std::string>{BOLHAS},
             std::vector<std::string>{x.env(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=disk",
                                      "SDL_DISKAUDIOFILE=" + audio},
-            BOLHAS_DIR, tmp.caminho + "/saida.txt");
-        ASSERT_TRUE(janela::acha(x, "Bolhas", jogo.get(), &j));
+            BOLHAS_DIR, tmp.dir + "/saida.txt");
+        ASSERT_TRUE(janelas::acha(x, "Bolhas", jogo.get(), &j));
         ASSERT_EQ(j.w, 640);
         ASSERT_EQ(j.h, 480);
-        ASSERT_TRUE(janela::espera_quadro(
+        ASSERT_TRUE(janelas::espera_quadro(
             x, j, [](const tela::Quadro& q) { return q.em(INICIO_X, INICIO_Y) != PRETO; }, &inicio))
             << "no start bubble";
         cor_bolha = inicio.em(INICIO_X, INICIO_Y);
         n_bolha = no_miolo(inicio);
         ASSERT_GT(n_bolha, 3 * MIOLO_R * MIOLO_R / 2) << "the start bubble's inside is one colour";
-        ASSERT_TRUE(janela::espera([&] { return quadros_audio() >= FREQ / 2; }, LIMITE_S))
+        ASSERT_TRUE(processo::espera([&] { return quadros_audio() >= FREQ / 2; }, LIMITE_S))
             << "the audio device writes nothing";
     }
 
@@ -94,7 +94,7 @@ protected:
         if (HasFailure()) std::printf("game output:\n%s\n", saida().c_str());
     }
 
-    std::string saida() const { return janela::le_arquivo(tmp.caminho + "/saida.txt"); }
+    std::string saida() const { return processo::le_arquivo(tmp.dir + "/saida.txt"); }
 
     // Pixels of the start bubble's colour in the disk around its centre.
     int no_miolo(const tela::Quadro& q) const {
@@ -112,17 +112,17 @@ protected:
     void no_ponto(int px, int py, std::vector<std::string> depois) {
         std::vector<std::string> args = {"mousemove", std::to_string(j.x + px), std::to_string(j.y + py)};
         args.insert(args.end(), depois.begin(), depois.end());
-        ASSERT_TRUE(janela::xdotool(x, args));
+        ASSERT_TRUE(janelas::xdotool(x, args));
     }
 
     // Audio written so far, one 16-bit value per channel.
     std::vector<int16_t> amostras() const {
-        const std::string s = janela::le_arquivo(audio);
+        const std::string s = processo::le_arquivo(audio);
         std::vector<int16_t> a(s.size() / 2);
         std::memcpy(a.data(), s.data(), a.size() * 2);
         return a;
     }
-    long quadros_audio() const { return static_cast<long>(janela::le_arquivo(audio).size() / 4); }
+    long quadros_audio() const { return static_cast<long>(processo::le_arquivo(audio).size() / 4); }
 
     // True when every sample of the frames before ate is exactly zero.
     bool silencio_ate(long ate) const {
@@ -136,7 +136,7 @@ protected:
     // seconds, from its first to its last audible frame within two seconds.
     double som_depois_de(long de) const {
         long ini = -1;
-        janela::espera(
+        processo::espera(
             [&] {
                 const auto a = amostras();
                 for (long i = 2 * de; i < static_cast<long>(a.size()) && ini < 0; i++)
@@ -146,7 +146,7 @@ protected:
             LIMITE_S);
         if (ini < 0) return -1;
         const long fim = ini + 2 * FREQ;
-        janela::espera([&] { return quadros_audio() >= fim; }, LIMITE_S);
+        processo::espera([&] { return quadros_audio() >= fim; }, LIMITE_S);
         const auto a = amostras();
         long ultimo = ini;
         for (long i = 2 * ini; i < 2 * fim && i < static_cast<long>(a.size()); i++)
@@ -155,10 +155,10 @@ protected:
     }
 
     processo::Xvfb x{1024, 768};
-    janela::DirTemp tmp;
+    processo::Temporario tmp{"jogo"};
     std::string audio;
-    std::unique_ptr<janela::Fundo> jogo;
-    janela::Janela j;
+    std::unique_ptr<processo::Fundo> jogo;
+    janelas::Janela j;
     tela::Quadro inicio;
     tela::Cor cor_bolha = PRETO;
     int n_bolha = 0;
@@ -186,16 +186,16 @@ TEST_P(CliqueNaBolha, EstouraSoDentroDoCirculo) {
         // Give the game time to have handled the click, then expect nothing;
         // a click on the centre afterwards shows it was listening.
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        tela::Quadro q = janela::captura(x, j);
+        tela::Quadro q = janelas::captura(x, j);
         EXPECT_TRUE(bolha_inteira(q)) << "a click outside the circle popped it";
         antes = quadros_audio();
         EXPECT_TRUE(silencio_ate(antes)) << "a click outside the circle made a sound";
         no_ponto(INICIO_X, INICIO_Y, {"click", "1"});
     }
     tela::Quadro q;
-    EXPECT_TRUE(janela::espera_quadro(x, j, [&](const tela::Quadro& f) { return bolha_sumiu(f); }, &q))
+    EXPECT_TRUE(janelas::espera_quadro(x, j, [&](const tela::Quadro& f) { return bolha_sumiu(f); }, &q))
         << "the start bubble is still there";
-    EXPECT_TRUE(janela::espera_quadro(
+    EXPECT_TRUE(janelas::espera_quadro(
         x, j, [](const tela::Quadro& f) { return manchas(f, CINZA_BOMBA, PLACAR_Y) == 3; }, &q))
         << "bombs shown: " << manchas(q, CINZA_BOMBA, PLACAR_Y);
     EXPECT_TRUE(silencio_ate(antes)) << "sound before the click";
@@ -217,7 +217,7 @@ TEST_F(Bolhas, DuploCliqueSoltaUmaBomba) {
     const long antes = quadros_audio();
     no_ponto(INICIO_X, INICIO_Y, {"click", "--repeat", "2", "--delay", "80", "1"});
     tela::Quadro q;
-    EXPECT_TRUE(janela::espera_quadro(
+    EXPECT_TRUE(janelas::espera_quadro(
         x, j, [](const tela::Quadro& f) { return manchas(f, CINZA_BOMBA, PLACAR_Y) == 2; }, &q))
         << "bombs shown: " << manchas(q, CINZA_BOMBA, PLACAR_Y);
     EXPECT_TRUE(silencio_ate(antes)) << "sound before the click";
@@ -232,7 +232,7 @@ TEST_F(Bolhas, DuploCliqueSoltaUmaBomba) {
 TEST_F(Bolhas, ArrastarComODireitoMoveAsAgulhas) {
     const auto em = [&](int meio) {
         tela::Quadro q;
-        const bool ok = janela::espera_quadro(
+        const bool ok = janelas::espera_quadro(
             x, j, [&](const tela::Quadro& f) { return agulhas(f).first == meio - AGULHA_L / 2; }, &q);
         EXPECT_TRUE(ok) << "needles at " << agulhas(q).first << ".." << agulhas(q).second
                         << ", expected from " << meio - AGULHA_L / 2;
@@ -250,7 +250,7 @@ TEST_F(Bolhas, ArrastarComODireitoMoveAsAgulhas) {
     no_ponto(100, 300, {});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     em(400);
-    EXPECT_TRUE(bolha_inteira(janela::captura(x, j))) << "the right button popped the bubble";
+    EXPECT_TRUE(bolha_inteira(janelas::captura(x, j))) << "the right button popped the bubble";
     EXPECT_TRUE(silencio_ate(quadros_audio()));
 }
 
@@ -258,7 +258,7 @@ TEST_F(Bolhas, ArrastarComODireitoMoveAsAgulhas) {
 TEST_F(Bolhas, SoltarEscapeEncerra) {
     no_ponto(INICIO_X, INICIO_Y, {"keydown", "Escape"});
     EXPECT_FALSE(jogo->espera(1.0)) << "ended on the press";
-    ASSERT_TRUE(janela::xdotool(x, {"keyup", "Escape"}));
+    ASSERT_TRUE(janelas::xdotool(x, {"keyup", "Escape"}));
     ASSERT_TRUE(jogo->espera(LIMITE_S)) << "still running after the release";
     EXPECT_EQ(jogo->status, 0);
 }

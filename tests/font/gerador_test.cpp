@@ -18,23 +18,7 @@ const std::string GERADOR = RAIZ + "/tools/gen_fonte.py";
 const std::string TABELA = RAIZ + "/framework/fonte_desenhos.h";
 const std::string FONTE = "/usr/share/fonts/X11/misc/8x13-ISO8859-1.pcf.gz";
 
-// Full path of a program on PATH; empty when there is none.
-std::string no_path(const std::string& nome) {
-    const char* path = std::getenv("PATH");
-    std::stringstream s(path ? path : "");
-    for (std::string dir; std::getline(s, dir, ':');) {
-        const std::string p = dir + "/" + nome;
-        if (!dir.empty() && access(p.c_str(), X_OK) == 0) return p;
-    }
-    return "";
-}
-
-std::string le(const std::string& arq) {
-    std::ifstream f(arq, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using processo::le_arquivo;
 
 std::string bdf(int ascent, const std::string& glifos) {
     return "STARTFONT 2.1\nFONT -Test-Tiny\nSIZE 12 75 75\nFONTBOUNDINGBOX 8 13 0 -2\n"
@@ -51,25 +35,17 @@ std::string glifo(const std::string& nome, int cod, const std::string& bbx, cons
 // Runs the generator; BDF fixtures go to a private directory, removed after.
 class Gerador : public testing::Test {
 protected:
-    void SetUp() override {
-        python = no_path("python3");
-        if (python.empty()) GTEST_SKIP() << "python3 is not installed";
-        char modelo[] = "/tmp/gen_fonte_XXXXXX";
-        ASSERT_NE(mkdtemp(modelo), nullptr);
-        dir = modelo;
-    }
-    void TearDown() override {
-        if (!dir.empty()) std::filesystem::remove_all(dir);
-    }
+    void SetUp() override { ASSERT_FALSE(dir.empty()) << "no temporary folder"; }
     processo::Resultado gera(const std::string& fonte) {
-        return processo::executa({python, GERADOR, fonte});
+        return processo::executa({"python3", GERADOR, fonte});
     }
     std::string grava_bdf(const std::string& texto) {
         const std::string arq = dir + "/f" + std::to_string(nbdf++) + ".bdf";
         std::ofstream(arq) << texto;
         return arq;
     }
-    std::string python, dir;
+    processo::Temporario tmp{"gen_fonte"};
+    const std::string dir = tmp.dir;
     int nbdf = 0;
 };
 
@@ -115,13 +91,13 @@ TEST_F(Gerador, RefusesWhatItCannotPlace) {
     }
 }
 
+#if GUI_COM_PCF2BDF
 TEST_F(Gerador, ReproducesTheCommittedTable) {
     if (access(FONTE.c_str(), R_OK) != 0)
         GTEST_SKIP() << FONTE << " is missing (Debian package xfonts-base)";
-    if (no_path("pcf2bdf").empty()) GTEST_SKIP() << "pcf2bdf is not installed (Debian package pcf2bdf)";
     const auto r = gera(FONTE);
     ASSERT_EQ(r.status, 0) << r.erro;
-    const std::string tabela = le(TABELA);
+    const std::string tabela = le_arquivo(TABELA);
     if (r.saida == tabela) return;
     std::stringstream a(r.saida), b(tabela);
     std::string la, lb;
@@ -130,5 +106,6 @@ TEST_F(Gerador, ReproducesTheCommittedTable) {
     FAIL() << "framework/fonte_desenhos.h differs from the generator's output at line " << n
            << ":\n  generated: " << la << "\n  committed: " << lb;
 }
+#endif
 
 }  // namespace

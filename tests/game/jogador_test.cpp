@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "janelas.h"
 #include "processo.h"
@@ -21,75 +18,24 @@ using Relogio = std::chrono::steady_clock;
 
 /* ---- The screen -------------------------------------------------------- */
 
-struct Cor {
-    uint8_t r = 0, g = 0, b = 0;
-    bool operator==(const Cor& o) const { return r == o.r && g == o.g && b == o.b; }
-    bool operator!=(const Cor& o) const { return !(*this == o); }
-};
+using tela::Caixa;
+using tela::caixa_de;
+using tela::Cor;
+using tela::to_string;
+using Imagem = tela::Quadro;
 constexpr Cor PRETO{0, 0, 0}, BRANCO{255, 255, 255}, VERMELHO{255, 0, 0};
-
-std::string to_string(Cor c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
-}
-
-struct Imagem {
-    int w = 0, h = 0;
-    std::vector<Cor> px;
-    Cor em(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
-    bool operator==(const Imagem& o) const {
-        return w == o.w && h == o.h &&
-               std::equal(px.begin(), px.end(), o.px.begin(), o.px.end());
-    }
-};
-
-// A binary PPM (P6, maxval 255).
-Imagem le_ppm(const std::string& d) {
-    Imagem im;
-    std::istringstream in(d);
-    std::string magia;
-    int max = 0;
-    in >> magia >> im.w >> im.h >> max;
-    in.get();
-    if (magia != "P6" || max != 255 || im.w <= 0 || im.h <= 0) return {};
-    const size_t n = static_cast<size_t>(im.w) * im.h;
-    const size_t inicio = static_cast<size_t>(in.tellg());
-    if (d.size() < inicio + 3 * n) return {};
-    im.px.resize(n);
-    for (size_t i = 0; i < n; i++)
-        im.px[i] = {static_cast<uint8_t>(d[inicio + 3 * i]), static_cast<uint8_t>(d[inicio + 3 * i + 1]),
-                    static_cast<uint8_t>(d[inicio + 3 * i + 2])};
-    return im;
-}
 
 // The 800 x 600 window whose top-left corner is at (x, y) on the screen.
 Imagem captura(const processo::Xvfb& x11, int x, int y) {
-    const auto r = processo::executa({"/usr/bin/env", "import", "-window", "root", "-crop",
-                                      "800x600+" + std::to_string(x) + "+" + std::to_string(y),
-                                      "+repage", "-depth", "8", "ppm:-"},
-                                     {x11.env()}, 20);
-    Imagem im = le_ppm(r.saida);
-    EXPECT_EQ(im.w, 800) << "no screenshot: " << r.erro;
+    janelas::Janela j;
+    j.x = x;
+    j.y = y;
+    j.w = 800;
+    j.h = 600;
+    Imagem im = janelas::captura(x11, j);
+    EXPECT_EQ(im.w, 800) << "no screenshot of " << x11.display;
     EXPECT_EQ(im.h, 600);
     return im;
-}
-
-// Bounding box of the pixels of colour c in the rows y0 to y1; x0 -1 if none.
-struct Caixa {
-    int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
-    int largura() const { return x1 - x0 + 1; }
-    int altura() const { return y1 - y0 + 1; }
-};
-Caixa caixa_de(const Imagem& im, Cor c, int y0 = 0, int y1 = 599) {
-    Caixa k;
-    for (int y = y0; y <= y1; y++)
-        for (int x = 0; x < im.w; x++) {
-            if (im.em(x, y) != c) continue;
-            if (k.x0 < 0 || x < k.x0) k.x0 = x;
-            if (k.y0 < 0) k.y0 = y;
-            k.x1 = std::max(k.x1, x);
-            k.y1 = y;
-        }
-    return k;
 }
 
 // The pixels of the cell at (x, y) of a against those at (rx, ry) of ref.
@@ -167,26 +113,20 @@ bool iguais(const std::vector<Visto>& a, const std::vector<Visto>& b) {
 
 /* ---- Programs on the X server ------------------------------------------ */
 
-processo::Resultado x11(const processo::Xvfb& x, std::vector<std::string> argv, double limite = 20) {
-    argv.insert(argv.begin(), "/usr/bin/env");
-    return processo::executa(argv, {x.env()}, limite);
-}
+// How long a program may take to end once its window is asked to close.
+constexpr double FIM_S = 120;
 
 // A program run in the background on the X server, with its window.
 class Janela {
   public:
     Janela(const processo::Xvfb& x, const std::string& programa, const std::string& titulo)
-        : x_(x), titulo_(titulo), t_([this, programa] {
-              res_ = processo::executa({programa},
-                                       {x_.env(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
-                                       janelas::LIMITE_S + 120);
-              acabou_ = true;
-          }) {
+        : x_(x), titulo_(titulo),
+          jogo_({programa}, {x_.env(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}) {
         janelas::Janela w;
-        if (!janelas::espera(x_.display, titulo, &w, &porque, [this] { return !acabou_; })) {
+        const auto achada = janelas::acha(x_, titulo, &jogo_, &w);
+        if (!achada) {
+            porque = achada.message();
             fecha();
-            porque += "It ended with status " + std::to_string(res_.status) + "; it printed:\n" +
-                      res_.saida + res_.erro;
             return;
         }
         id = w.id;
@@ -195,17 +135,24 @@ class Janela {
         largura = w.w;
         altura = w.h;
         // With no window manager the keyboard follows the pointer.
-        x11(x_, {"xdotool", "mousemove", std::to_string(x0 + 400), std::to_string(y0 + 300)});
+        EXPECT_TRUE(janelas::xdotool(x_, {"mousemove", std::to_string(x0 + 400), std::to_string(y0 + 300)}));
     }
     ~Janela() { fecha(); }
 
     Imagem tela() const { return captura(x_, x0, y0); }
 
-    // Asks the window to close and waits for the program's end.
+    // Asks the window to close and waits for the program's end; expirou
+    // when it did not end.
     const processo::Resultado& fecha() {
-        if (t_.joinable()) {
-            if (!id.empty()) x11(x_, {processo::programa("janela_x"), "fecha", titulo_});
-            t_.join();
+        if (!fechada_) {
+            fechada_ = true;
+            if (!id.empty()) {
+                EXPECT_TRUE(janelas::fecha(x_.display, titulo_));
+            }
+            const bool acabou = jogo_.espera(id.empty() ? 0 : FIM_S);
+            if (!acabou) jogo_.mata();
+            res_ = jogo_.resultado();
+            res_.expirou = !acabou;
         }
         return res_;
     }
@@ -217,9 +164,9 @@ class Janela {
   private:
     const processo::Xvfb& x_;
     std::string titulo_;
+    processo::Fundo jogo_;
     processo::Resultado res_;
-    std::atomic<bool> acabou_{false};
-    std::thread t_;
+    bool fechada_ = false;
 };
 
 // Screenshots until pronto says so, at most limite seconds; the last one.
@@ -326,7 +273,7 @@ TEST(Jogador, BombaPontosEFim) {
         return h.x0 >= 90 && h.x0 <= 330 && h.y0 <= 200;
     });
     ASSERT_GE(heli_x, 90) << "the helicopter never came over the city";
-    x11(x, {"xdotool", "key", "space"});
+    ASSERT_TRUE(janelas::xdotool(x, {"key", "space"}));
     std::string erro;
     const auto antes = le_cidade(im, &erro);
     ASSERT_EQ(erro, "");
@@ -400,18 +347,19 @@ TEST(Jogador, BombaPontosEFim) {
 // scripts/capture passes its arguments to gui-captura: a run under its own
 // X server, a key at a given time, a screenshot of the window alone and an
 // animated GIF.
+#if GUI_COM_IDENTIFY
 TEST(Captura, JanelaEGif) {
-    char modelo[] = "/tmp/skyrazer-captura-XXXXXX";
-    ASSERT_NE(mkdtemp(modelo), nullptr);
-    const std::string dir = modelo;
+    processo::Temporario tmp("captura");
+    ASSERT_FALSE(tmp.dir.empty());
+    const std::string dir = tmp.dir;
     const auto r = processo::executa(
         {std::string(RAIZ) + "/scripts/capture", "--saida", dir, "-e", "at 0.3 tap Space", "-e",
          "at 2.5 shot tela", "--gif", "jogo", "-e", "at 3 end", "--", processo::programa("skyrazer")},
         {"SDL_VIDEODRIVER=", "DISPLAY="}, 120);
     ASSERT_EQ(r.status, 0) << r.saida << r.erro;
-    const auto png = processo::executa({"/usr/bin/env", "convert", dir + "/tela.png", "-depth", "8", "ppm:-"});
-    const Imagem im = le_ppm(png.saida);
-    ASSERT_EQ(im.w, 800) << png.erro;
+    std::string porque;
+    const Imagem im = tela::le_png(dir + "/tela.png", &porque);
+    ASSERT_EQ(im.w, 800) << porque;
     ASSERT_EQ(im.h, 600);
     std::string erro;
     const auto cidade = le_cidade(im, &erro);
@@ -419,7 +367,7 @@ TEST(Captura, JanelaEGif) {
     int vistos = 0;
     for (const auto& p : cidade) vistos += p.cor != PRETO;
     EXPECT_GE(vistos, 19) << "the screenshot does not show the city";
-    const auto gif = processo::executa({"/usr/bin/env", "identify", dir + "/jogo.gif"});
+    const auto gif = processo::executa({"identify", dir + "/jogo.gif"});
     ASSERT_EQ(gif.status, 0) << gif.erro;
     // One line per frame; optimised frames keep the 800 x 600 page.
     int quadros = 0;
@@ -429,5 +377,5 @@ TEST(Captura, JanelaEGif) {
         quadros++;
     }
     EXPECT_GE(quadros, 5) << gif.saida;
-    processo::executa({"/bin/rm", "-rf", dir});
 }
+#endif

@@ -10,7 +10,9 @@
 
 #include <gui_ajuda.h>
 
-#include "cena.h"
+#include "amostras.h"
+#include "espiao.h"
+#include "processo.h"
 
 namespace {
 
@@ -18,31 +20,36 @@ constexpr int NOMES = 25;         // s0.wav to s24.wav
 constexpr int TOCADOS = 30 + 17;  // the game's 30 plays of three names, then 17 new names
 
 TEST(AjudaSons, UmaCargaPorNomeDaPastaDoExecutavel) {
-    cena::Cena c;
-    ASSERT_FALSE(c.dir.empty());
+    processo::Temporario tmp("sons");
+    ASSERT_FALSE(tmp.dir.empty());
+    const std::string dir = tmp.dir;
     for (int i = 0; i < NOMES; i++)
-        c.wav("s" + std::to_string(i) + ".wav",
-              amostras::constante(amostras::TAXA, 2, 441, static_cast<int16_t>(1000 + i)));
-    const std::string copia = c.arquivo("jogo");
+        amostras::grava(dir + "/s" + std::to_string(i) + ".wav",
+                        amostras::wav(amostras::constante(amostras::TAXA, 2, 441, static_cast<int16_t>(1000 + i))));
+    const std::string copia = dir + "/jogo";
     std::filesystem::copy_file(processo::programa("jogo_sons"), copia);
-    ASSERT_NE(std::filesystem::current_path().string(), c.dir);
+    ASSERT_NE(std::filesystem::current_path().string(), dir);
 
-    const auto r = processo::executa(
-        {copia}, {"SOM_REGISTRO=" + c.arquivo("registro.txt"), "LD_PRELOAD=" + cena::preload()}, 120);
+    const std::string registro = dir + "/registro.txt";
+    const auto r = processo::executa({copia}, espiao::ambiente(registro), 120);
     ASSERT_EQ(r.status, 0) << r.saida << r.erro;
-    EXPECT_NE(r.erro.find("pasta " + c.dir + "/\n"), std::string::npos) << r.erro;
+    EXPECT_NE(r.erro.find("pasta " + dir + "/\n"), std::string::npos) << r.erro;
     EXPECT_EQ(r.saida, "") << "the framework printed: no full cache, no failed load";
 
     std::map<std::string, int> aberturas;
-    for (const auto& k : c.chamadas("abre")) aberturas[k.campos[2]]++;
+    int cargas = 0;
+    size_t tocados = 0;
+    for (const auto& k : espiao::le(registro)) {
+        if (k.nome == "SDL_RWFromFile") aberturas[k.campos[1]]++;
+        if (k.nome == "Mix_LoadWAV_RW") cargas += k.campos[2] != "0";
+        if (k.nome == "Mix_PlayChannelTimed") tocados++;
+    }
     for (int i = 0; i < NOMES; i++) {
-        const std::string p = c.arquivo("s" + std::to_string(i) + ".wav");
+        const std::string p = dir + "/s" + std::to_string(i) + ".wav";
         EXPECT_EQ(aberturas[p], i < AJUDA_SONS_MAX ? 1 : 0) << p;
     }
-    int cargas = 0;
-    for (const auto& k : c.chamadas("carrega")) cargas += k.campos[2] != "0";
     EXPECT_EQ(cargas, AJUDA_SONS_MAX);
-    EXPECT_EQ(c.chamadas("toca").size(), static_cast<size_t>(TOCADOS));
+    EXPECT_EQ(tocados, static_cast<size_t>(TOCADOS));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "janela.h"
+#include "janelas.h"
 
 namespace {
 
@@ -27,27 +27,27 @@ class TeclasReais : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-        ASSERT_FALSE(tmp.caminho.empty());
-        jogo = std::make_unique<janela::Fundo>(
+        ASSERT_FALSE(tmp.dir.empty());
+        jogo = std::make_unique<processo::Fundo>(
             std::vector<std::string>{processo::programa("jogo_teclas")},
-            std::vector<std::string>{x.env(), "SDL_VIDEODRIVER=x11"}, tmp.caminho, log());
-        ASSERT_TRUE(janela::acha(x, "teclas", jogo.get(), &j)) << saida();
+            std::vector<std::string>{x.env(), "SDL_VIDEODRIVER=x11"}, tmp.dir, log());
+        ASSERT_TRUE(janelas::acha(x, "teclas", jogo.get(), &j)) << saida();
         // No window manager: give the window the keyboard focus directly.
-        ASSERT_TRUE(janela::xdotool(x, {"windowfocus", "--sync", j.id}));
+        ASSERT_TRUE(janelas::xdotool(x, {"windowfocus", "--sync", j.id}));
     }
-    std::string log() const { return tmp.caminho + "/saida.txt"; }
-    std::string saida() const { return janela::le_arquivo(log()); }
+    std::string log() const { return tmp.dir + "/saida.txt"; }
+    std::string saida() const { return processo::le_arquivo(log()); }
 
     // Unless a step has failed already, sends one xdotool command, then waits until the game has printed a
     // line equal to (or, for a prefix ending in "*", starting with) espera
     // after the lines seen so far.
     void passo(const std::vector<std::string>& args, const std::string& espera) {
         if (HasFatalFailure()) return;  // one step missed: the rest would only wait
-        ASSERT_TRUE(janela::xdotool(x, args)) << args[0];
+        ASSERT_TRUE(janelas::xdotool(x, args)) << args[0];
         const bool prefixo = !espera.empty() && espera.back() == '*';
         const std::string alvo = prefixo ? espera.substr(0, espera.size() - 1) : espera;
         size_t achada = 0;
-        const bool ok = janela::espera(
+        const bool ok = processo::espera(
             [&] {
                 const auto v = linhas(saida());
                 for (size_t i = vistas; i < v.size(); i++)
@@ -73,9 +73,9 @@ protected:
     }
 
     processo::Xvfb x{640, 480};
-    janela::DirTemp tmp;
-    std::unique_ptr<janela::Fundo> jogo;
-    janela::Janela j;
+    processo::Temporario tmp{"jogo"};
+    std::unique_ptr<processo::Fundo> jogo;
+    janelas::Janela j;
     size_t vistas = 0;  // lines already matched by passo
 };
 
@@ -105,8 +105,8 @@ TEST_F(TeclasReais, SoltarComOutroModificador) {
 // the key stays held throughout, and it counts as pressed in one frame only.
 TEST_F(TeclasReais, RepeticoesNaoContam) {
     const size_t de = vistas;
-    ASSERT_TRUE(janela::xdotool(x, {"keydown", "a"}));
-    const bool repetiu = janela::espera(
+    ASSERT_TRUE(janelas::xdotool(x, {"keydown", "a"}));
+    const bool repetiu = processo::espera(
         [&] {
             const auto v = desde(de);
             return std::count_if(v.begin(), v.end(), [](const std::string& l) { return comeca(l, "tecla \"A\" 0"); }) >=
@@ -116,7 +116,7 @@ TEST_F(TeclasReais, RepeticoesNaoContam) {
     ASSERT_TRUE(repetiu) << "the X server did not repeat the held key:\n" << saida();
     passo({"keyup", "a"}, "tecla \"A\" 1 -> segura [] ctrl 0 alt 0 shift 0");
     // The frame that ends with the release may come after that line.
-    ASSERT_TRUE(janela::espera([&] { return saida().find("soltou [A]") != std::string::npos; }, LIMITE_S));
+    ASSERT_TRUE(processo::espera([&] { return saida().find("soltou [A]") != std::string::npos; }, LIMITE_S));
     int apertou = 0, soltou = 0;
     for (const auto& l : desde(de)) {
         if (comeca(l, "tecla \"A\" 0")) {
@@ -137,7 +137,7 @@ TEST_F(TeclasReais, RepeticoesNaoContam) {
 TEST_F(TeclasReais, ToqueRapido) {
     const size_t de = vistas;
     passo({"key", "space"}, "tecla \"Space\" 1 -> segura [] ctrl 0 alt 0 shift 0");
-    ASSERT_TRUE(janela::espera([&] { return saida().find("soltou [Space]") != std::string::npos; }, LIMITE_S));
+    ASSERT_TRUE(processo::espera([&] { return saida().find("soltou [Space]") != std::string::npos; }, LIMITE_S));
     int apertou = 0, soltou = 0;
     for (const auto& l : desde(de))
         if (comeca(l, "quadro")) {

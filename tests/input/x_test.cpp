@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,9 +19,8 @@ constexpr double LIMITE_XDOTOOL_S = 30;
 constexpr int LIMITE_PRONTO_S = 120;  // for the first key to reach the game
 constexpr double LIMITE_JOGO_S = janelas::LIMITE_S + 150;  // beyond the game's own limit
 
-processo::Resultado xdotool(const processo::Xvfb& x, std::vector<std::string> args) {
-    args.insert(args.begin(), {"/usr/bin/env", "xdotool"});
-    return processo::executa(args, {x.env()}, LIMITE_XDOTOOL_S);
+testing::AssertionResult xdotool(const processo::Xvfb& x, const std::vector<std::string>& args) {
+    return janelas::xdotool(x, args, LIMITE_XDOTOOL_S);
 }
 
 std::vector<std::string> linhas(const std::string& s) {
@@ -56,31 +55,37 @@ class JogoX {
         }
         const std::string marca = tmp.dir + "/pronto";
         env.insert(env.end(), {x.env(), "SDL_VIDEODRIVER=x11", "JOGO_X_PRONTO=" + marca});
-        t_ = std::thread([this, env] {
-            saida = processo::executa({processo::programa("jogo_x")}, env, LIMITE_JOGO_S);
-            acabou = true;
-        });
+        jogo = std::make_unique<processo::Fundo>(std::vector<std::string>{processo::programa("jogo_x")}, env);
         janelas::Janela w;
-        if (!janelas::espera(x.display, "entrada real", &w, &porque, [this] { return !acabou; })) return;
+        const auto achada = janelas::acha(x, "entrada real", jogo.get(), &w);
+        if (!achada) {
+            porque = achada.message();
+            return;
+        }
         id = w.id;
         janelas::sem_repeticao(x.display);
         xdotool(x, {"windowfocus", "--sync", id});
         const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(LIMITE_PRONTO_S);
-        while (!pronto && !acabou && std::chrono::steady_clock::now() < fim) {
+        while (!pronto && jogo->vivo() && std::chrono::steady_clock::now() < fim) {
             xdotool(x, {"key", "F11"});
             for (int i = 0; i < 50 && !pronto; i++) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 pronto = access(marca.c_str(), F_OK) == 0;
             }
         }
-        if (!pronto)
-            porque = std::string("F11 never reached the game; ") + (acabou ? "it has ended" : "it is running");
+        if (!pronto) porque = "F11 never reached the game; " + jogo->relato();
     }
-    ~JogoX() { termina(); }
 
-    // Waits for the game's end (Escape, or its own time limit).
+    // Waits for the game's end (Escape, or its own time limit); expirou
+    // when it is still running after LIMITE_JOGO_S.
     const processo::Resultado& termina() {
-        if (t_.joinable()) t_.join();
+        if (jogo && !terminado) {
+            terminado = true;
+            const bool acabou = jogo->espera(LIMITE_JOGO_S);
+            if (!acabou) jogo->mata();
+            saida = jogo->resultado();
+            saida.expirou = !acabou;
+        }
         return saida;
     }
 
@@ -92,8 +97,8 @@ class JogoX {
     processo::Resultado saida;
 
   private:
-    std::atomic<bool> acabou{false};
-    std::thread t_;
+    std::unique_ptr<processo::Fundo> jogo;
+    bool terminado = false;
 };
 
 }  // namespace
@@ -130,10 +135,7 @@ TEST(EntradaReal, DoServidorXAteOsCallbacks) {
             {"mouseup", "3"},
             {"key", "Escape"},
         };
-        for (const auto& p : passos) {
-            const auto r = xdotool(x, p);
-            EXPECT_EQ(r.status, 0) << p[0] << ": " << r.erro;
-        }
+        for (const auto& p : passos) EXPECT_TRUE(xdotool(x, p));
     }
     const processo::Resultado& jogo = j.termina();
 
@@ -191,8 +193,7 @@ TEST(EntradaReal, NomesDasTeclasComuns) {
     if (j.pronto) {
         std::vector<std::string> args = {"key", "--delay", "30"};
         for (const auto& n : nomes) args.push_back(n.keysym);
-        const auto r = xdotool(j.x, args);
-        EXPECT_EQ(r.status, 0) << r.erro;
+        EXPECT_TRUE(xdotool(j.x, args));
     }
     const processo::Resultado& jogo = j.termina();
     EXPECT_EQ(jogo.status, 0) << jogo.erro;

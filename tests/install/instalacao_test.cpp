@@ -1,6 +1,9 @@
-// The installed framework as another game's developer meets it: the files
-// in the prefix, a game built against it with CMake and with pkg-config,
-// the header on its own, and the library's public symbols.
+// The installed framework as another game's developer meets it: the build
+// installed once into a fresh prefix with cmake --install; the files there;
+// games copied out of the tree the way an author starts one (the template,
+// a game in C, a bare C++ game), each built against the prefix through the
+// CMake package, the template's Makefile or pkg-config, and then played;
+// the headers on their own, in C and C++; the library's public symbols.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,27 +11,31 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "janelas.h"
 #include "processo.h"
 
 namespace {
 
 using Args = std::vector<std::string>;
 
-const Args SANITIZE = GUI_SANITIZE ? Args{"-fsanitize=address,undefined"} : Args{};
+constexpr double PASSO_S = 600;  // bound on one install, configure or build step
+constexpr double LIMITE_S = 30;  // bound on every wait for a played game
 
-std::string no_path(const std::string& nome) {
-    const char* p = std::getenv("PATH");
-    std::istringstream s(p ? p : "/usr/bin:/bin");
-    for (std::string d; std::getline(s, d, ':');)
-        if (access((d + "/" + nome).c_str(), X_OK) == 0) return d + "/" + nome;
-    return nome;
+// The sanitizer flags a game needs against a sanitized framework, or none.
+Args sanitizadores() {
+    Args v;
+    std::istringstream s(GUI_SANITIZE_GAME_FLAGS);
+    for (std::string f; s >> f;) v.push_back(f);
+    return v;
 }
+const Args SANITIZE = sanitizadores();
 
 bool existe(const std::string& caminho, bool executavel = false) {
     struct stat st;
@@ -36,53 +43,39 @@ bool existe(const std::string& caminho, bool executavel = false) {
     return !executavel || access(caminho.c_str(), X_OK) == 0;
 }
 
+using processo::descreve;
 using processo::Temporario;
 
-void copia(const std::string& de, const std::string& para) {
-    std::ifstream f(de, std::ios::binary);
-    std::ofstream t(para, std::ios::binary);
-    t << f.rdbuf();
+// Runs a build step, its result in *saida when given; on failure the
+// command and its output become the message.
+testing::AssertionResult passo(const Args& argv, const Args& env = {}, processo::Resultado* saida = nullptr) {
+    const auto r = processo::executa(argv, env, PASSO_S);
+    if (saida) *saida = r;
+    if (r.status == 0) return testing::AssertionSuccess();
+    std::string cmd;
+    for (const auto& a : argv) cmd += a + " ";
+    return testing::AssertionFailure() << cmd << "-> " << descreve(r);
 }
 
-std::string relato(const processo::Resultado& r) {
-    return "status " + std::to_string(r.status) + (r.expirou ? " (timed out)" : "") + "\n" +
-           r.saida + r.erro;
-}
-
+// The build installed once into a fresh prefix, shared by every case.
 class Instalado : public testing::Test {
 protected:
     static std::unique_ptr<Temporario> raiz;
     static std::string prefixo;
     static processo::Resultado instalacao;
 
-    // One installation into a fresh prefix, shared by the cases.
     static void SetUpTestSuite() {
+        if (raiz) return;
         raiz = std::make_unique<Temporario>("prefixo");
         prefixo = raiz->dir;
         instalacao = processo::executa({GUI_CMAKE, "--install", GUI_BUILD_DIR, "--prefix", prefixo},
-                                       {}, 240);
+                                       {}, PASSO_S);
     }
-    static void TearDownTestSuite() { raiz.reset(); }
     void SetUp() override {
-        ASSERT_FALSE(prefixo.empty());
-        ASSERT_EQ(instalacao.status, 0) << relato(instalacao);
+        ASSERT_FALSE(prefixo.empty()) << "no temporary folder for the prefix";
+        ASSERT_EQ(instalacao.status, 0) << descreve(instalacao);
     }
     static std::string lib() { return prefixo + "/" GUI_LIBDIR; }
-
-    // Copies the outside game's sources to d, a directory beyond the tree.
-    static std::string fontes(const Temporario& d) {
-        copia(GUI_FORA "/CMakeLists.txt", d.dir + "/CMakeLists.txt");
-        copia(GUI_FORA "/jogo.cpp", d.dir + "/jogo.cpp");
-        return d.dir;
-    }
-
-    // The game draws one frame, prints one line and ends with status 0.
-    static void roda_jogo(const std::string& prog) {
-        ASSERT_TRUE(existe(prog, true)) << prog;
-        auto r = processo::executa({prog}, {}, 60);
-        EXPECT_EQ(r.status, 0) << relato(r);
-        EXPECT_EQ(r.saida, "um quadro\n");
-    }
 };
 
 std::unique_ptr<Temporario> Instalado::raiz;
@@ -99,37 +92,8 @@ TEST_F(Instalado, ArquivosNoPrefixo) {
     EXPECT_FALSE(existe(prefixo + "/include/fonte.h")) << "the font data stays inside the framework";
     // The installed game is the real program: it starts and fails as such.
     auto r = processo::executa({prefixo + "/bin/skyrazer"}, {"SDL_VIDEODRIVER=bogus"}, 60);
-    EXPECT_EQ(r.status, 1) << relato(r);
+    EXPECT_EQ(r.status, 1) << descreve(r);
     EXPECT_EQ(r.saida.rfind("SDL_Init error: ", 0), 0u) << r.saida;
-}
-
-TEST_F(Instalado, JogoComFindPackage) {
-    Temporario tmp("fora");
-    const std::string src = fontes(tmp), bld = src + "/build";
-    Args conf = {GUI_CMAKE, "-S", src, "-B", bld, "-DCMAKE_PREFIX_PATH=" + prefixo,
-                 "-DCMAKE_CXX_COMPILER=" GUI_CXX, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"};
-    if (GUI_SANITIZE)
-        conf.insert(conf.end(), {"-DCMAKE_CXX_FLAGS=" + SANITIZE[0], "-DCMAKE_EXE_LINKER_FLAGS=" + SANITIZE[0]});
-    auto c = processo::executa(conf, {}, 240);
-    ASSERT_EQ(c.status, 0) << relato(c);
-    auto b = processo::executa({GUI_CMAKE, "--build", bld}, {}, 240);
-    ASSERT_EQ(b.status, 0) << relato(b);
-    roda_jogo(bld + "/g");
-}
-
-TEST_F(Instalado, JogoComPkgConfig) {
-    const std::vector<std::string> env = {"PKG_CONFIG_PATH=" + lib() + "/pkgconfig"};
-    auto pc = processo::executa({no_path("pkg-config"), "--cflags", "--libs", "gui"}, env, 60);
-    ASSERT_EQ(pc.status, 0) << relato(pc);
-    Temporario tmp("fora");
-    const std::string src = fontes(tmp);
-    Args cmd = {GUI_CXX, "-std=c++17", src + "/jogo.cpp", "-o", src + "/g"};
-    std::istringstream s(pc.saida);
-    for (std::string a; s >> a;) cmd.push_back(a);
-    cmd.insert(cmd.end(), SANITIZE.begin(), SANITIZE.end());
-    auto b = processo::executa(cmd, {}, 240);
-    ASSERT_EQ(b.status, 0) << pc.saida << relato(b);
-    roda_jogo(src + "/g");
 }
 
 // gui.h needs nothing before it and brings no library header with it: a
@@ -160,7 +124,7 @@ void gui_desenhar() {
         auto r = processo::executa({GUI_CXX, padrao, "-fsyntax-only", "-Wall", "-Wextra", "-Wpedantic",
                                     "-Werror", "-I", prefixo + "/include", tu},
                                    {}, 120);
-        EXPECT_EQ(r.status, 0) << padrao << "\n" << relato(r);
+        EXPECT_EQ(r.status, 0) << padrao << "\n" << descreve(r);
     }
 }
 
@@ -201,19 +165,225 @@ int usa(void) {
     };
     for (const auto& tu : {so_gui, ajuda})
         for (Args cmd : compila) {
+            if (cmd[0].empty()) continue;  // no C compiler
             cmd.insert(cmd.end(), {"-fsyntax-only", "-Wall", "-Wextra", "-Wpedantic", "-Wshadow",
                                    "-Werror", "-I", prefixo + "/include", tu});
             if (cmd[3] == "c") cmd.insert(cmd.end(), {"-Wstrict-prototypes", "-Wmissing-prototypes"});
             auto r = processo::executa(cmd, {}, 120);
-            EXPECT_EQ(r.status, 0) << cmd[0] << " " << cmd[1] << " " << tu << "\n" << relato(r);
+            EXPECT_EQ(r.status, 0) << cmd[0] << " " << cmd[1] << " " << tu << "\n" << descreve(r);
         }
 }
+
+/* ---- Games built out of the tree ---------------------------------------- */
+
+// How a game folder is built against the prefix.
+enum class Como {
+    CMAKE,       // its CMakeLists.txt, finding the installed package
+    MAKE,        // its Makefile, finding gui through pkg-config
+    PKG_CONFIG,  // the compiler by hand, with pkg-config's flags
+};
+
+// One game folder built one way, then run or played.
+struct Fora {
+    const char* nome;
+    const char* fonte;       // the folder copied out of the tree
+    Como como;
+    const char* lingua;      // "C" or "CXX": the compiler a CMake build is given
+    Args opcoes;             // the compiler's options of a PKG_CONFIG build
+    const char* arquivo;     // the source file of a PKG_CONFIG build
+    const char* programa;    // the program built, from the folder
+    // Runs or plays the program, started in dir; the tmp folder is the case's.
+    void (*joga)(const std::string& programa, const std::string& dir, const std::string& tmp);
+};
+void PrintTo(const Fora& f, std::ostream* os) { *os << f.nome; }
+
+// The template: the ball and the hint centred at the top; the ball goes
+// where the left button is clicked and further while the Right arrow is
+// held; releasing Escape ends the game with status 0.
+void joga_modelo(const std::string& programa, const std::string& dir, const std::string& tmp) {
+    constexpr tela::Cor PRETO = {0, 0, 0};
+    constexpr tela::Cor CINZA = {127, 127, 127};  // the hint's colour, (0.5, 0.5, 0.5)
+    constexpr int BOLA_R = 20;                    // the template's ball
+    constexpr int DICA_Y = 10, DICA_BYTES = 24;   // the hint: its top and its length
+    processo::Xvfb x(1024, 768);
+    ASSERT_TRUE(x.ok()) << x.porque;
+    processo::Fundo jogo({programa}, {x.env(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"}, dir,
+                         tmp + "/saida.txt");
+    janelas::Janela j;
+    ASSERT_TRUE(janelas::acha(x, "Meu jogo", &jogo, &j));
+    EXPECT_EQ(j.w, 640);
+    EXPECT_EQ(j.h, 480);
+
+    // The ball (everything neither black nor the hint's grey) where pronto
+    // wants it.
+    const auto bola = [&](const std::function<bool(const tela::Caixa&)>& pronto) {
+        tela::Quadro q;
+        tela::Caixa k;
+        const bool ok = janelas::espera_quadro(
+            x, j,
+            [&](const tela::Quadro& f) {
+                k = tela::caixa(f, [&](tela::Cor c) { return c != PRETO && c != CINZA; });
+                return pronto(k);
+            },
+            &q, LIMITE_S);
+        EXPECT_TRUE(ok) << "drawn in " << k.x0 << "," << k.y0 << " .. " << k.x1 << "," << k.y1;
+        return q;
+    };
+    const auto bola_em = [&](int cx, int cy) {
+        return bola([&](const tela::Caixa& k) {
+            return k.x0 == cx - BOLA_R && k.y0 == cy - BOLA_R && k.x1 == cx + BOLA_R && k.y1 == cy + BOLA_R;
+        });
+    };
+    // First in the middle, under the hint centred in its cells at the top.
+    const tela::Quadro q = bola_em(320, 240);
+    const tela::Caixa dica = tela::caixa_de(q, CINZA);
+    EXPECT_GE(dica.x0, 320 - 12 * DICA_BYTES);
+    EXPECT_LE(dica.x1, 320 + 12 * DICA_BYTES - 1);
+    EXPECT_GE(dica.y0, DICA_Y);
+    EXPECT_LE(dica.y1, DICA_Y + 38);
+    EXPECT_GT(dica.x1 - dica.x0, 20 * DICA_BYTES) << "the hint is missing";
+    // Then where the click was.
+    ASSERT_TRUE(janelas::xdotool(x, {"mousemove", std::to_string(j.x + 100), std::to_string(j.y + 90),
+                                     "click", "1"}));
+    bola_em(100, 90);
+    // Then to the right while Right is held.
+    ASSERT_TRUE(janelas::xdotool(x, {"windowfocus", "--sync", j.id, "keydown", "Right"}));
+    bola([](const tela::Caixa& k) { return k.x0 >= 100 - BOLA_R + 60 && k.y0 == 90 - BOLA_R; });
+    ASSERT_TRUE(janelas::xdotool(x, {"keyup", "Right"}));
+
+    ASSERT_TRUE(janelas::xdotool(x, {"key", "Escape"}));
+    ASSERT_TRUE(jogo.espera(LIMITE_S)) << "still running after Escape\n" << jogo.relato();
+    EXPECT_EQ(jogo.status, 0) << jogo.relato();
+}
+
+// The game in C: the box is red, turns green on Space, the "C" sits in its
+// centred cell, and releasing Escape prints "fim" and ends it with status 0.
+void joga_c(const std::string& programa, const std::string& dir, const std::string& tmp) {
+    constexpr tela::Cor VERMELHO = {255, 0, 0}, VERDE = {0, 255, 0}, BRANCO = {255, 255, 255};
+    processo::Xvfb x(1024, 768);
+    ASSERT_TRUE(x.ok()) << x.porque;
+    const std::string log = tmp + "/saida.txt";
+    processo::Fundo jogo({programa}, {x.env(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"}, dir, log);
+    janelas::Janela j;
+    ASSERT_TRUE(janelas::acha(x, "jogo em C", &jogo, &j));
+    EXPECT_EQ(j.w, 320);
+    EXPECT_EQ(j.h, 200);
+
+    // The box in the given colour, and the "C" inside its centred cell.
+    const auto quadro_com = [&](tela::Cor caixa) {
+        tela::Quadro q;
+        const bool ok = janelas::espera_quadro(
+            x, j, [&](const tela::Quadro& f) { return f.em(10, 10) == caixa && f.em(30, 30) == caixa; },
+            &q, LIMITE_S);
+        EXPECT_TRUE(ok) << "box at (10, 10) is " << (q.w ? tela::to_string(q.em(10, 10)) : "unread");
+        const tela::Caixa c = tela::caixa_de(q, BRANCO);
+        EXPECT_GE(c.x0, 160 - 12);
+        EXPECT_LE(c.x1, 160 + 11);
+        EXPECT_GE(c.y0, 100);
+        EXPECT_LE(c.y1, 100 + 38);
+        EXPECT_LT(c.x0, c.x1) << "no text drawn";
+    };
+    quadro_com(VERMELHO);
+    ASSERT_TRUE(janelas::xdotool(x, {"windowfocus", "--sync", j.id}));
+    ASSERT_TRUE(janelas::xdotool(x, {"key", "space"}));
+    quadro_com(VERDE);
+
+    ASSERT_TRUE(janelas::xdotool(x, {"key", "Escape"}));
+    ASSERT_TRUE(jogo.espera(LIMITE_S)) << "still running after Escape\n" << jogo.relato();
+    EXPECT_EQ(jogo.status, 0);
+    EXPECT_NE(processo::le_arquivo(log).find("fim\n"), std::string::npos) << processo::le_arquivo(log);
+}
+
+// The bare game draws one frame, prints one line and ends with status 0.
+void roda_um_quadro(const std::string& programa, const std::string& dir, const std::string&) {
+    auto r = processo::executa({programa}, {}, 60);
+    EXPECT_EQ(r.status, 0) << dir << "\n" << descreve(r);
+    EXPECT_EQ(r.saida, "um quadro\n");
+}
+
+const Args C99 = {"-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror"};
+const Args CXX17 = {"-std=c++17"};
+
+// Each case needs what its build and its play need; those whose tools are
+// missing are left out when the test is configured.
+std::vector<Fora> casos() {
+    std::vector<Fora> v = {
+        {"SemJanela_PacoteCMake", GUI_FORA_DIR, Como::CMAKE, "CXX", {}, "", "build/g", roda_um_quadro},
+        {"SemJanela_PkgConfig", GUI_FORA_DIR, Como::PKG_CONFIG, "CXX", CXX17, "jogo.cpp", "g", roda_um_quadro},
+    };
+#if GUI_COM_XDOTOOL
+    v.push_back({"Modelo_PacoteCMake", GUI_MODELO_DIR, Como::CMAKE, "CXX", {}, "", "build/jogo", joga_modelo});
+    if (std::string(GUI_MAKE).size())
+        v.push_back({"Modelo_MakefilePkgConfig", GUI_MODELO_DIR, Como::MAKE, "CXX", {}, "", "jogo", joga_modelo});
+    if (std::string(GUI_CC).size()) {
+        v.push_back({"JogoEmC_PacoteCMake", GUI_JOGO_C_DIR, Como::CMAKE, "C", {}, "", "build/jogo", joga_c});
+        v.push_back({"JogoEmC_PkgConfig", GUI_JOGO_C_DIR, Como::PKG_CONFIG, "C", C99, "jogo.c", "jogo", joga_c});
+    }
+#endif
+    return v;
+}
+
+class ForaDaArvore : public Instalado, public testing::WithParamInterface<Fora> {};
+
+TEST_P(ForaDaArvore, ConstroiContraOInstaladoERoda) {
+    const Fora& f = GetParam();
+    Temporario tmp("fora");
+    ASSERT_FALSE(tmp.dir.empty()) << "no temporary folder";
+    const std::string dir = tmp.dir + "/jogo";
+    std::error_code erro;
+    std::filesystem::copy(f.fonte, dir, std::filesystem::copy_options::recursive, erro);
+    ASSERT_FALSE(erro) << "copying " << f.fonte << ": " << erro.message();
+    const bool em_c = std::string(f.lingua) == "C";
+    const std::string compilador = em_c ? GUI_CC : GUI_CXX;
+    const Args pc_env = {"PKG_CONFIG_PATH=" + lib() + "/pkgconfig"};
+    const std::string flags = GUI_SANITIZE_GAME_FLAGS;
+
+    switch (f.como) {
+    case Como::CMAKE: {
+        Args conf = {GUI_CMAKE, "-S", dir, "-B", dir + "/build", "-DCMAKE_PREFIX_PATH=" + prefixo,
+                     std::string("-DCMAKE_") + f.lingua + "_COMPILER=" + compilador,
+                     "-DCMAKE_BUILD_TYPE=RelWithDebInfo"};
+        if (!flags.empty())
+            conf.insert(conf.end(), {std::string("-DCMAKE_") + f.lingua + "_FLAGS=" + flags,
+                                     "-DCMAKE_EXE_LINKER_FLAGS=" + flags});
+        ASSERT_TRUE(passo(conf));
+        // The package found is the one just installed.
+        const std::string cache = processo::le_arquivo(dir + "/build/CMakeCache.txt");
+        EXPECT_NE(cache.find("gui_DIR:PATH=" + lib() + "/cmake/gui"), std::string::npos) << cache;
+        ASSERT_TRUE(passo({GUI_CMAKE, "--build", dir + "/build"}));
+        break;
+    }
+    case Como::MAKE:
+        ASSERT_TRUE(passo({GUI_MAKE, "-C", dir, "CXX=" + compilador,
+                           "CXXFLAGS=-std=c++17 -O2 -Wall -Wextra " + flags, "LDFLAGS=" + flags},
+                          pc_env));
+        break;
+    case Como::PKG_CONFIG: {
+        processo::Resultado pc;
+        ASSERT_TRUE(passo({"pkg-config", "--cflags", "--libs", "gui"}, pc_env, &pc));
+        Args cmd = {compilador};
+        cmd.insert(cmd.end(), f.opcoes.begin(), f.opcoes.end());
+        cmd.insert(cmd.end(), {dir + "/" + f.arquivo, "-o", dir + "/" + f.programa});
+        std::istringstream s(pc.saida);
+        for (std::string a; s >> a;) cmd.push_back(a);
+        cmd.insert(cmd.end(), SANITIZE.begin(), SANITIZE.end());
+        ASSERT_TRUE(passo(cmd)) << pc.saida;
+        break;
+    }
+    }
+    const std::string programa = dir + "/" + f.programa;
+    ASSERT_TRUE(existe(programa, true)) << programa;
+    f.joga(programa, dir, tmp.dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jogos, ForaDaArvore, testing::ValuesIn(casos()),
+                         [](const testing::TestParamInfo<Fora>& i) { return std::string(i.param.nome); });
 
 // The framework's only public definitions are the drawing calls, som_tocar,
 // gui_quit and main; the five callbacks are left for the game.
 TEST(Simbolos, SoAsChamadasDoFrameworkSaoPublicas) {
     auto r = processo::executa({GUI_NM, "-C", "-g", GUI_LIB}, {}, 60);
-    ASSERT_EQ(r.status, 0) << relato(r);
+    ASSERT_EQ(r.status, 0) << descreve(r);
     std::set<std::string> definidos, indefinidos;
     std::istringstream s(r.saida);
     for (std::string l; std::getline(s, l);) {

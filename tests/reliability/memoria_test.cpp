@@ -7,9 +7,8 @@
 //
 // Built with the paths of: SKYRAZER (the game to run under valgrind, empty
 // when the build is sanitized), SKYRAZER_ASAN (an ASan build of the game,
-// empty when the compiler has none), FECHA_JANELA (the window closer),
-// VALGRIND, VALGRIND_SUPP, LSAN_SUPP and DRI_SWRAST (Mesa's software DRI
-// driver, or empty).
+// empty when the compiler has none), VALGRIND, VALGRIND_SUPP, LSAN_SUPP
+// and DRI_SWRAST (Mesa's software DRI driver, or empty).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,7 +17,6 @@
 #include <string>
 #include <thread>
 
-#include "filho.h"
 #include "janelas.h"
 #include "processo.h"
 
@@ -32,21 +30,22 @@ constexpr double JOGO_S = 28;  // a whole game lasts at most 26 s
 // on it (with no window manager the keyboard goes where the pointer is),
 // releases Space every 1.5 s for JOGO_S seconds, then asks the window to
 // close. False when the window never showed up.
-bool joga(const std::string& display, const filho::Filho& f) {
+bool joga(const processo::Xvfb& x, processo::Fundo& f) {
     janelas::Janela w;
-    std::string porque;
-    if (!janelas::espera(display, "Skyrazer", &w, &porque, [&] { return processo::vivo(f.pid); })) {
-        ADD_FAILURE() << porque << "It wrote:\n"
-                      << filho::le_arquivo(f.saida) << filho::le_arquivo(f.erro);
+    const auto achada = janelas::acha(x, "Skyrazer", &f, &w);
+    if (!achada) {
+        ADD_FAILURE() << achada.message();
         return false;
     }
-    filho::xdotool(display, {"mousemove", "400", "300"});
+    EXPECT_TRUE(janelas::xdotool(x, {"mousemove", "400", "300"}));
     const auto fim = std::chrono::steady_clock::now() + std::chrono::duration<double>(JOGO_S);
     while (std::chrono::steady_clock::now() < fim) {
-        filho::xdotool(display, {"key", "space"});
+        EXPECT_TRUE(janelas::xdotool(x, {"key", "space"}));
         std::this_thread::sleep_for(1500ms);
     }
-    return processo::executa({FECHA_JANELA, "fecha", "Skyrazer"}, {"DISPLAY=" + display}, 10).status == 0;
+    const auto fechou = janelas::fecha(x.display, "Skyrazer", 10);
+    EXPECT_TRUE(fechou);
+    return fechou;
 }
 
 // Runs argv on a fresh display while a game is played on it; the status.
@@ -59,15 +58,16 @@ int roda_jogo(const std::vector<std::string>& argv, const std::vector<std::strin
     e.push_back(x.env());
     e.push_back("SDL_AUDIODRIVER=dummy");
     e.push_back("SDL_VIDEODRIVER=x11");
-    const filho::Filho f = filho::inicia(argv, e, prefixo);
-    const bool jogou = joga(x.display, f);
-    int st = filho::espera(f, 120);
-    if (st < 0) {
-        filho::mata(f);
-        ADD_FAILURE() << "the game did not end after its window was closed";
+    processo::Fundo f(argv, e, "", prefixo + ".out", prefixo + ".err");
+    EXPECT_GT(f.pid, 0) << f.porque;
+    const bool jogou = joga(x, f);
+    if (!f.espera(120)) {
+        f.mata();
+        ADD_FAILURE() << "the game did not end after its window was closed\n" << f.relato();
+        return -1;
     }
     EXPECT_TRUE(jogou) << "the window never showed up, or could not be closed";
-    return st;
+    return f.status;
 }
 
 // With Mesa's software driver preloaded it stays mapped until the process
@@ -88,7 +88,7 @@ TEST(Memoria, Valgrind) {
                               "--suppressions=" VALGRIND_SUPP, "--log-file=" + log, SKYRAZER},
                              mesa_carregado(), std::string(SAIDA) + "/valgrind");
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-    const std::string rel = filho::le_arquivo(log);
+    const std::string rel = processo::le_arquivo(log);
     std::printf("valgrind run: %.1f s\n", s);
     // One summary per process: the game's, and any fork of it that valgrind
     // followed (libdbus forks to launch a session bus).
@@ -117,7 +117,7 @@ TEST(Memoria, LeakSanitizer) {
     env.push_back("LSAN_OPTIONS=suppressions=" LSAN_SUPP ":print_suppressions=1");
     const std::string prefixo = std::string(SAIDA) + "/lsan";
     const int st = roda_jogo({SKYRAZER_ASAN}, env, prefixo);
-    const std::string erro = filho::le_arquivo(prefixo + ".err");
+    const std::string erro = processo::le_arquivo(prefixo + ".err");
     std::printf("%s", erro.c_str());
     EXPECT_EQ(erro.find("ERROR: LeakSanitizer"), std::string::npos) << erro;
     EXPECT_EQ(erro.find("ERROR: AddressSanitizer"), std::string::npos) << erro;

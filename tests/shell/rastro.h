@@ -1,15 +1,13 @@
 // Running the shell's test games and reading what they and the recorder
-// (libespiao.so, preloaded) wrote on standard error.
+// (tests/support/espiao.cpp, preloaded) wrote on standard error.
 #pragma once
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "amostras.h"
+#include "espiao.h"
 #include "processo.h"
 
 namespace rastro {
@@ -19,16 +17,8 @@ struct Execucao {
     std::vector<std::string> linhas;  // the "jogo " and "espiao " lines, in order
 };
 
-inline std::string espiao() { return processo::programa("libespiao.so"); }
-
-// The environment that preloads the recorder.
-inline std::vector<std::string> com_o_espiao() {
-    // A shared AddressSanitizer runtime (GCC's) insists on being loaded first.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    return {"LD_PRELOAD=" + espiao(), std::string("ASAN_OPTIONS=") +
-                                          (asan ? std::string(asan) + ":" : "") +
-                                          "verify_asan_link_order=0"};
-}
+// The environment that preloads the recorder, its lines on standard error.
+inline std::vector<std::string> com_o_espiao() { return espiao::ambiente(); }
 
 // Runs prog with env; com_espiao preloads the recorder.
 inline Execucao roda(const std::string& prog, std::vector<std::string> env, bool com_espiao = true,
@@ -110,27 +100,11 @@ inline std::string diferenca(const std::vector<std::string>& esperado,
 
 using processo::Temporario;
 
-// A short silent WAV file (16-bit stereo, 44100 Hz) in dir; its path.
+// A short silent WAV file (16-bit stereo, 44100 Hz, 0.1 s) in dir; its path.
 inline std::string wav_em(const std::string& dir) {
-    std::string caminho = dir + "/silencio.wav";
-    std::ofstream f(caminho, std::ios::binary);
-    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    const uint32_t dados = 4410 * 4;
-    f.write("RIFF", 4);
-    u32(36 + dados);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(44100);
-    u32(44100 * 4);
-    u16(4);
-    u16(16);
-    f.write("data", 4);
-    u32(dados);
-    f << std::string(dados, '\0');
-    return f ? caminho : "";
+    const std::string caminho = dir + "/silencio.wav";
+    amostras::grava(caminho, amostras::wav(amostras::constante(amostras::TAXA, 2, 4410, 0)));
+    return processo::le_arquivo(caminho).size() == 44 + 4410 * 4 ? caminho : "";
 }
 
 }  // namespace rastro

@@ -99,7 +99,7 @@ std::vector<std::string> ambiente(std::vector<std::string> env) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     env.push_back("ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=1");
     env.push_back("LSAN_OPTIONS=suppressions=" SOM_VAZAMENTOS ":print_suppressions=0");
-    env.push_back("SOM_MANTEM_BIBLIOTECAS=1");
+    env.push_back("ESPIAO_MANTEM_BIBLIOTECAS=1");
 #endif
     return env;
 }
@@ -121,8 +121,8 @@ TEST_P(Arquivo, MensagemDaBibliotecaEDepoisSegue) {
     EXPECT_EQ(r.erro.find("LeakSanitizer"), std::string::npos) << r.erro;
 #endif
 
-    const auto cargas = c.chamadas("carrega");
-    const auto tocas = c.chamadas("toca");
+    const auto cargas = c.chamadas("Mix_LoadWAV_RW");
+    const auto tocas = c.chamadas("Mix_PlayChannelTimed");
     const Gravacao g = c.gravacao();
     const std::vector<Patamar> ouvido = patamares(g.esq);
 

@@ -111,7 +111,7 @@ TEST(Silencio, CarregaTocaENadaSeOuve) {
     c.tocar(0, s).espera(600);
     roda_limpo(c);
 
-    EXPECT_EQ(c.chamadas("toca").size(), 1u);
+    EXPECT_EQ(c.chamadas("Mix_PlayChannelTimed").size(), 1u);
     const Gravacao g = c.gravacao();
     EXPECT_GE(g.quadros(), cena::quadros_ms(600)) << "the device was recording";
     EXPECT_EQ(pico(g.esq), 0);

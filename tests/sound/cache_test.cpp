@@ -43,7 +43,7 @@ processo::Resultado roda(cena::Cena& c) {
 // The chunk handed out by each successful load, in order.
 std::vector<std::string> carregados(const cena::Cena& c) {
     std::vector<std::string> v;
-    for (const auto& k : c.chamadas("carrega"))
+    for (const auto& k : c.chamadas("Mix_LoadWAV_RW"))
         if (k.campos[2] != "0") v.push_back(k.campos[2]);
     return v;
 }
@@ -51,7 +51,7 @@ std::vector<std::string> carregados(const cena::Cena& c) {
 // The chunk of each play call, in order, after checking its other arguments.
 std::vector<std::string> tocados(const cena::Cena& c) {
     std::vector<std::string> v;
-    for (const auto& k : c.chamadas("toca")) {
+    for (const auto& k : c.chamadas("Mix_PlayChannelTimed")) {
         EXPECT_EQ(k.campos[0], "-1") << "first free channel";
         EXPECT_EQ(k.campos[2], "0") << "no repeat";
         EXPECT_EQ(k.campos[3], "-1") << "no time limit";
@@ -74,11 +74,11 @@ TEST(Cache, UmaCargaPorEndereco) {
     EXPECT_EQ(r.saida, "");
 
     EXPECT_EQ(c.aberturas(a), 1);
-    const auto abre = c.chamadas("abre");
-    const auto carga = c.chamadas("carrega");
+    const auto abre = c.chamadas("SDL_RWFromFile");
+    const auto carga = c.chamadas("Mix_LoadWAV_RW");
     ASSERT_EQ(carga.size(), 1u);
     ASSERT_EQ(abre.size(), 1u);
-    EXPECT_EQ(carga[0].campos[0], abre[0].campos[1]) << "the opened stream goes to the loader";
+    EXPECT_EQ(carga[0].campos[0], abre[0].campos[2]) << "the opened stream goes to the loader";
     EXPECT_EQ(carga[0].campos[1], "1") << "the loader closes the stream";
     const std::string chunk = carga[0].campos[2];
     EXPECT_EQ(tocados(c), std::vector<std::string>(3, chunk));
@@ -139,10 +139,10 @@ TEST(Cache, CheioRecusaNovosETocaOsGuardados) {
     EXPECT_EQ(r.saida, vezes(cena::CHEIO, 4));
     EXPECT_EQ(c.aberturas(falta), 0);
     EXPECT_EQ(c.aberturas(outro), 0);
-    EXPECT_EQ(c.chamadas("abre").size(), 20u);
+    EXPECT_EQ(c.chamadas("SDL_RWFromFile").size(), 20u);
     const auto k = carregados(c);
     ASSERT_EQ(k.size(), 20u);
-    EXPECT_EQ(c.chamadas("carrega").size(), 20u);
+    EXPECT_EQ(c.chamadas("Mix_LoadWAV_RW").size(), 20u);
     std::vector<std::string> esperado = k;
     esperado.insert(esperado.end(), k.begin(), k.end());
     EXPECT_EQ(tocados(c), esperado);
@@ -167,7 +167,7 @@ TEST(Cache, FalhaNaoOcupaLugarETentaDeNovo) {
     EXPECT_EQ(r.saida, falha + falha + cena::CHEIO);
     EXPECT_EQ(c.aberturas(depois), 3);
     EXPECT_EQ(c.aberturas(a), 19);
-    EXPECT_EQ(c.chamadas("carrega").size(), 22u);
+    EXPECT_EQ(c.chamadas("Mix_LoadWAV_RW").size(), 22u);
     const auto k = carregados(c);
     ASSERT_EQ(k.size(), 20u);
     EXPECT_EQ(tocados(c), k) << "each new entry plays once; the failures play nothing";
@@ -206,15 +206,15 @@ TEST_P(Encerramento, LiberaCadaUmaVezAntesDeMixQuit) {
     const auto reg = c.registro();
     std::vector<std::string> fim;
     size_t i = 0;
-    while (i < reg.size() && reg[i].nome != "libera" && reg[i].nome != "mix_quit" &&
-           reg[i].nome != "sdl_quit")
+    while (i < reg.size() && reg[i].nome != "Mix_FreeChunk" && reg[i].nome != "Mix_Quit" &&
+           reg[i].nome != "SDL_Quit")
         i++;
     for (; i < reg.size(); i++)
-        fim.push_back(reg[i].nome == "libera" ? "libera " + reg[i].campos[0] : reg[i].nome);
+        fim.push_back(reg[i].nome == "Mix_FreeChunk" ? "Mix_FreeChunk " + reg[i].campos[0] : reg[i].nome);
     std::vector<std::string> esperado;
-    for (const auto& x : k) esperado.push_back("libera " + x);
-    esperado.push_back("mix_quit");
-    esperado.push_back("sdl_quit");
+    for (const auto& x : k) esperado.push_back("Mix_FreeChunk " + x);
+    esperado.push_back("Mix_Quit");
+    esperado.push_back("SDL_Quit");
     EXPECT_EQ(fim, esperado);
 }
 

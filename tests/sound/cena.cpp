@@ -1,11 +1,5 @@
 #include "cena.h"
 
-#include <dlfcn.h>
-#include <link.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -18,15 +12,7 @@ size_t quadros_ms(int ms) {
     return static_cast<size_t>(amostras::TAXA) * static_cast<size_t>(ms) / 1000;
 }
 
-Cena::Cena() {
-    char modelo[] = "/tmp/som_XXXXXX";
-    if (mkdtemp(modelo) != nullptr) dir = modelo;
-}
-
-Cena::~Cena() {
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-}
+Cena::Cena() : dir(tmp.dir) {}
 
 std::string Cena::arquivo(const std::string& nome) const {
     return dir + "/" + nome;
@@ -75,9 +61,9 @@ processo::Resultado Cena::roda(const std::vector<std::string>& env) {
         // game's waits count recorded bytes, so the pace only sets the speed.
         "SDL_DISKAUDIODELAY=10",
         "SOM_ROTEIRO=" + arquivo("roteiro.txt"),
-        "SOM_REGISTRO=" + arquivo("registro.txt"),
-        "LD_PRELOAD=" + preload(),
     };
+    for (auto& v : espiao::ambiente(arquivo("registro.txt"))) e.push_back(v);
+    // The caller's entries last: they may add to ASAN_OPTIONS.
     e.insert(e.end(), env.begin(), env.end());
     return processo::executa({JOGO_SOM}, e, 120);
 }
@@ -87,24 +73,7 @@ amostras::Gravacao Cena::gravacao() const {
 }
 
 std::vector<Chamada> Cena::registro() const {
-    std::vector<Chamada> v;
-    std::ifstream in(arquivo("registro.txt"));
-    for (std::string linha; std::getline(in, linha);) {
-        Chamada c;
-        std::istringstream s(linha);
-        std::getline(s, c.nome, '\t');
-        for (std::string campo; std::getline(s, campo, '\t');) c.campos.push_back(campo);
-        // An open ends with a path and an error is a text: tabs in them are
-        // theirs, so the fields from there on are one.
-        const size_t fixos = c.nome == "abre" ? 2 : c.nome == "erro" ? 0 : SIZE_MAX;
-        while (fixos != SIZE_MAX && c.campos.size() > fixos + 1) {
-            c.campos[fixos] += "\t" + c.campos[fixos + 1];
-            c.campos.erase(c.campos.begin() + static_cast<long>(fixos) + 1);
-        }
-        if (fixos != SIZE_MAX && c.campos.size() == fixos) c.campos.push_back("");
-        v.push_back(c);
-    }
-    return v;
+    return espiao::le(arquivo("registro.txt"));
 }
 
 std::vector<Chamada> Cena::chamadas(const std::string& nome) const {
@@ -116,8 +85,8 @@ std::vector<Chamada> Cena::chamadas(const std::string& nome) const {
 
 int Cena::aberturas(const std::string& caminho) const {
     int n = 0;
-    for (auto& c : chamadas("abre"))
-        if (c.campos[0] == "rb" && c.campos[2] == caminho) n++;
+    for (auto& c : chamadas("SDL_RWFromFile"))
+        if (c.campos[0] == "rb" && c.campos[1] == caminho) n++;
     return n;
 }
 
@@ -127,20 +96,6 @@ std::vector<std::string> Cena::queixas(const processo::Resultado& r) {
     for (std::string linha; std::getline(in, linha);)
         if (linha.rfind("jogo_som:", 0) == 0) v.push_back(linha);
     return v;
-}
-
-std::string preload() {
-    std::string runtime;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* dado) {
-            const std::string nome = info->dlpi_name ? info->dlpi_name : "";
-            if (nome.find("libasan") != std::string::npos ||
-                nome.find("libclang_rt.asan") != std::string::npos)
-                *static_cast<std::string*>(dado) = nome;
-            return 0;
-        },
-        &runtime);
-    return runtime.empty() ? ESPIAO_SOM : runtime + ":" + ESPIAO_SOM;
 }
 
 }  // namespace cena

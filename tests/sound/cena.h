@@ -1,11 +1,12 @@
 // One run of the sound test game: a private directory for the WAV files, the
-// script, the recording of the disk audio driver and the log of the library
-// calls (see espiao.cpp).
+// script, the recording of the disk audio driver and the recorder's log of
+// the library calls (tests/support/espiao.cpp).
 #pragma once
 #include <string>
 #include <vector>
 
 #include "amostras.h"
+#include "espiao.h"
 #include "processo.h"
 
 namespace cena {
@@ -17,17 +18,10 @@ extern const std::string FALHA;  // followed by the library's error text and "\n
 // Audio frames in ms milliseconds at the device's rate.
 size_t quadros_ms(int ms);
 
-// One library call from the log: its name and its fields.
-struct Chamada {
-    std::string nome;
-    std::vector<std::string> campos;
-};
+using espiao::Chamada;
 
 struct Cena {
     Cena();
-    ~Cena();
-    Cena(const Cena&) = delete;
-    Cena& operator=(const Cena&) = delete;
 
     // A path inside the directory.
     std::string arquivo(const std::string& nome) const;
@@ -46,19 +40,16 @@ struct Cena {
 
     amostras::Gravacao gravacao() const;
     std::vector<Chamada> registro() const;
-    // The calls named nome, in order.
+    // The calls named nome (SDL_RWFromFile, Mix_LoadWAV_RW, erro...), in order.
     std::vector<Chamada> chamadas(const std::string& nome) const;
     // The opens of caminho in mode "rb".
     int aberturas(const std::string& caminho) const;
     // Problems the game reported on stderr (lines starting "jogo_som:").
     static std::vector<std::string> queixas(const processo::Resultado& r);
 
+    processo::Temporario tmp{"som"};
     std::string dir;
     std::vector<std::string> passos;
 };
-
-// LD_PRELOAD value that loads the shim (after a shared sanitizer runtime,
-// which must come first, when this program runs with one).
-std::string preload();
 
 }  // namespace cena

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -135,6 +136,106 @@ std::string lista(const std::string& display) {
     const std::string s = lista_aberto(d);
     XCloseDisplay(d);
     return s;
+}
+
+testing::AssertionResult acha(const processo::Xvfb& x, const std::string& titulo,
+                              processo::Fundo* dono, Janela* j, double limite_s) {
+    std::string porque;
+    if (espera(x.display, titulo, j, &porque, [&] { return dono->vivo(); }, limite_s))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << porque << dono->relato();
+}
+
+testing::AssertionResult xdotool(const std::string& display, const std::vector<std::string>& args,
+                                 double limite_s) {
+    const std::string prog = processo::no_path("xdotool");
+    std::string cmd = "xdotool";
+    for (const auto& a : args) cmd += " " + a;
+    if (prog.empty()) return testing::AssertionFailure() << cmd << ": xdotool is not on $PATH";
+    std::vector<std::string> argv = {prog};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto r = processo::executa(argv, {"DISPLAY=" + display}, limite_s);
+    if (r.status == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << cmd << " on " << display << ": " << processo::descreve(r);
+}
+
+testing::AssertionResult xdotool(const processo::Xvfb& x, const std::vector<std::string>& args,
+                                 double limite_s) {
+    return xdotool(x.display, args, limite_s);
+}
+
+namespace {
+
+// The rectangle (x, y, w, h) of the root window, clipped to the screen.
+tela::Quadro le_raiz(const std::string& display, int x, int y, int w, int h) {
+    tela::Quadro q;
+    XSetErrorHandler(ignora);
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return q;
+    const Window raiz = DefaultRootWindow(d);
+    XWindowAttributes a;
+    XGetWindowAttributes(d, raiz, &a);
+    if (w < 0) {
+        x = y = 0;
+        w = a.width;
+        h = a.height;
+    }
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = std::min(x + w, a.width), y1 = std::min(y + h, a.height);
+    XImage* im = x1 > x0 && y1 > y0
+                     ? XGetImage(d, raiz, x0, y0, static_cast<unsigned>(x1 - x0),
+                                 static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap)
+                     : nullptr;
+    if (im != nullptr) {
+        // A window partly off the screen reads as black where it is hidden.
+        q.w = w;
+        q.h = h;
+        q.px.assign(static_cast<size_t>(w) * h, tela::Cor{0, 0, 0});
+        const auto canal = [](unsigned long p, unsigned long mascara) {
+            int desloca = 0;
+            while (mascara && !(mascara & 1)) {
+                mascara >>= 1;
+                desloca++;
+            }
+            return static_cast<uint8_t>(((p >> desloca) & mascara) * 255 / (mascara ? mascara : 1));
+        };
+        for (int py = y0; py < y1; py++)
+            for (int px = x0; px < x1; px++) {
+                const unsigned long p = XGetPixel(im, px - x0, py - y0);
+                q.px[static_cast<size_t>(py - y) * w + (px - x)] = {
+                    canal(p, im->red_mask), canal(p, im->green_mask), canal(p, im->blue_mask)};
+            }
+        XDestroyImage(im);
+    }
+    XCloseDisplay(d);
+    return q;
+}
+
+}  // namespace
+
+tela::Quadro captura(const std::string& display, const Janela& j) {
+    return le_raiz(display, j.x, j.y, j.w, j.h);
+}
+
+tela::Quadro captura(const processo::Xvfb& x, const Janela& j) { return captura(x.display, j); }
+
+tela::Quadro captura(const std::string& display) { return le_raiz(display, 0, 0, -1, -1); }
+
+bool espera_quadro(const processo::Xvfb& x, const Janela& j,
+                   const std::function<bool(const tela::Quadro&)>& pronto, tela::Quadro* ultimo,
+                   double limite_s) {
+    tela::Quadro q;
+    const bool ok = processo::espera([&] { q = captura(x, j); return q.w > 0 && pronto(q); }, limite_s);
+    if (ultimo) *ultimo = std::move(q);
+    return ok;
+}
+
+testing::AssertionResult fecha(const std::string& display, const std::string& titulo, double limite_s) {
+    const auto r = processo::executa({processo::programa("janela_x"), "fecha", titulo},
+                                     {"DISPLAY=" + display}, limite_s);
+    if (r.status == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "janela_x fecha \"" << titulo << "\" on " << display << ": "
+                                       << processo::descreve(r) << "Windows there:\n" << lista(display);
 }
 
 }  // namespace janelas

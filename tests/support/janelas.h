@@ -1,9 +1,16 @@
-// Top-level windows of an X display, for tests that run a program on a
-// private Xvfb: waiting for one by its title, and saying what was there
-// when it does not come.
+// The X side of a test that runs a program on a private Xvfb: waiting for
+// its window by the title (and saying what was there when it does not
+// come), input through xdotool, the window's picture read back from the
+// server, and a close request as a window manager sends it.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "processo.h"
+#include "tela.h"
 
 namespace janelas {
 
@@ -35,5 +42,35 @@ bool sem_repeticao(const std::string& display);
 
 // One line per top-level window of display: id, title, map state, geometry.
 std::string lista(const std::string& display);
+
+// The viewable window titled titulo on the server x, waited for as espera
+// does while dono runs. A failure says why, with the windows there, whether
+// the program still runs and what it wrote.
+testing::AssertionResult acha(const processo::Xvfb& x, const std::string& titulo,
+                              processo::Fundo* dono, Janela* j, double limite_s = LIMITE_S);
+
+// xdotool (found on $PATH) with args on display; a failure names the
+// command, its status and what it printed.
+testing::AssertionResult xdotool(const std::string& display, const std::vector<std::string>& args,
+                                 double limite_s = 30);
+testing::AssertionResult xdotool(const processo::Xvfb& x, const std::vector<std::string>& args,
+                                 double limite_s = 30);
+
+// The screen's picture of the window (or of the whole screen), read from
+// the X server; empty when it cannot be read.
+tela::Quadro captura(const std::string& display, const Janela& j);
+tela::Quadro captura(const processo::Xvfb& x, const Janela& j);
+tela::Quadro captura(const std::string& display);
+
+// Reads the window's picture until pronto accepts one, up to limite_s; the
+// last picture read goes to ultimo. True when accepted.
+bool espera_quadro(const processo::Xvfb& x, const Janela& j,
+                   const std::function<bool(const tela::Quadro&)>& pronto,
+                   tela::Quadro* ultimo = nullptr, double limite_s = 30);
+
+// Asks the window titled titulo to close, as a window manager does (a
+// WM_DELETE_WINDOW message, sent by the janela_x program of the build).
+testing::AssertionResult fecha(const std::string& display, const std::string& titulo,
+                               double limite_s = 60);
 
 }  // namespace janelas

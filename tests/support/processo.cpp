@@ -1,9 +1,14 @@
+// Running programs from tests, and the files, folders and X server they use.
 #include "processo.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,10 +19,53 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
+#include <thread>
 
 extern char** environ;
 
 namespace processo {
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+// argv and envp as exec wants them; the strings stay owned by the vectors.
+struct Exec {
+    std::vector<std::string> env;
+    std::vector<char*> argv, envp;
+    Exec(const std::vector<std::string>& a, const std::vector<std::string>& extra) : env(ambiente(extra)) {
+        for (auto& s : a) argv.push_back(const_cast<char*>(s.c_str()));
+        argv.push_back(nullptr);
+        for (auto& s : env) envp.push_back(const_cast<char*>(s.c_str()));
+        envp.push_back(nullptr);
+    }
+    // In the child: a path runs as it is, a name is looked up on $PATH.
+    [[noreturn]] void roda() {
+        if (argv[0] != nullptr) execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+};
+
+int status_de(int st) {
+    if (WIFEXITED(st)) return WEXITSTATUS(st);
+    if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
+    return -1;
+}
+
+double desde(Relogio::time_point t) {
+    return std::chrono::duration<double>(Relogio::now() - t).count();
+}
+
+bool mesmo_termios(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+}  // namespace
+
+/* ---- The environment, files and programs -------------------------------- */
 
 std::vector<std::string> ambiente(const std::vector<std::string>& extra) {
     std::map<std::string, std::string> m;
@@ -39,13 +87,36 @@ std::vector<std::string> ambiente(const std::vector<std::string>& extra) {
     return v;
 }
 
-bool vivo(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string linha;
-    if (pid <= 0 || !std::getline(stat, linha)) return false;
-    // The state follows the command name in parentheses.
-    const auto fecha = linha.rfind(')');
-    return fecha != std::string::npos && fecha + 2 < linha.size() && linha[fecha + 2] != 'Z';
+std::string le_arquivo(const std::string& caminho) {
+    std::ifstream f(caminho, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string no_path(const std::string& nome) {
+    if (nome.find('/') != std::string::npos) return access(nome.c_str(), X_OK) == 0 ? nome : "";
+    const char* p = std::getenv("PATH");
+    std::istringstream s(p ? p : "/usr/bin:/bin");
+    for (std::string d; std::getline(s, d, ':');) {
+        const std::string c = (d.empty() ? "." : d) + "/" + nome;
+        if (access(c.c_str(), X_OK) == 0 && !std::filesystem::is_directory(c)) return c;
+    }
+    return "";
+}
+
+std::string programa(const std::string& nome) {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string eu(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    // Test programs live in build/tests/<area>/; look beside them, then up.
+    std::string dir = eu.substr(0, eu.rfind('/'));
+    for (int i = 0; i < 4; i++) {
+        std::string p = dir + "/" + nome;
+        if (access(p.c_str(), X_OK) == 0) return p;
+        dir = dir.substr(0, dir.rfind('/'));
+    }
+    return nome;
 }
 
 Temporario::Temporario(const std::string& nome) {
@@ -58,18 +129,33 @@ Temporario::~Temporario() {
     if (!dir.empty()) std::filesystem::remove_all(dir, ec);
 }
 
+bool espera(const std::function<bool()>& ok, double limite_s) {
+    const auto fim = Relogio::now() + std::chrono::duration<double>(limite_s);
+    for (;;) {
+        if (ok()) return true;
+        if (Relogio::now() > fim) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+/* ---- Programs ------------------------------------------------------------ */
+
+std::string descreve(const Resultado& r) {
+    return (r.status < 0 ? std::string("still running") : "status " + std::to_string(r.status)) +
+           (r.expirou ? " (timed out)" : "") + "\n--- stdout\n" + r.saida + "--- stderr\n" + r.erro;
+}
+
 Resultado executa(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                   double limite_s) {
     Resultado res;
     int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return res;
-    auto envs = ambiente(env);
-    std::vector<char*> cargv, cenv;
-    for (auto& s : argv) cargv.push_back(const_cast<char*>(s.c_str()));
-    cargv.push_back(nullptr);
-    for (auto& s : envs) cenv.push_back(const_cast<char*>(s.c_str()));
-    cenv.push_back(nullptr);
-
+    if (pipe(out) != 0) return res;
+    if (pipe(err) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return res;
+    }
+    Exec x(argv, env);
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
@@ -81,17 +167,16 @@ Resultado executa(const std::vector<std::string>& argv, const std::vector<std::s
         close(err[1]);
         int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0) dup2(devnull, 0);
-        execve(cargv[0], cargv.data(), cenv.data());
-        _exit(127);
+        x.roda();
     }
+    if (pid > 0) setpgid(pid, pid);
     close(out[1]);
     close(err[1]);
-    auto fim = std::chrono::steady_clock::now() + std::chrono::duration<double>(limite_s);
+    auto fim = Relogio::now() + std::chrono::duration<double>(limite_s);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    int abertos = 2;
+    int abertos = pid > 0 ? 2 : 0;
     while (abertos > 0) {
-        auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         fim - std::chrono::steady_clock::now()).count();
+        auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(fim - Relogio::now()).count();
         if (resta <= 0) {
             res.expirou = true;
             kill(-pid, SIGKILL);
@@ -113,28 +198,191 @@ Resultado executa(const std::vector<std::string>& argv, const std::vector<std::s
     }
     for (auto& f : fds)
         if (f.fd >= 0) close(f.fd);
+    if (pid <= 0) return res;
     int st = 0;
     waitpid(pid, &st, 0);
-    if (WIFEXITED(st))
-        res.status = WEXITSTATUS(st);
-    else if (WIFSIGNALED(st))
-        res.status = 128 + WTERMSIG(st);
+    // Whatever it left behind in its group goes with it.
+    kill(-pid, SIGKILL);
+    res.status = status_de(st);
     return res;
 }
 
-std::string programa(const std::string& nome) {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string eu(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    // Test programs live in build/tests/<area>/; look beside them, then up.
-    std::string dir = eu.substr(0, eu.rfind('/'));
-    for (int i = 0; i < 4; i++) {
-        std::string p = dir + "/" + nome;
-        if (access(p.c_str(), X_OK) == 0) return p;
-        dir = dir.substr(0, dir.rfind('/'));
+Fundo::Fundo(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             const std::string& dir, const std::string& saida_, const std::string& erro_)
+    : saida(saida_), erro(erro_) {
+    if (saida.empty() && erro.empty()) {
+        std::string modelo = "/tmp/gui-fundo-XXXXXX";
+        if (!mkdtemp(modelo.data())) {
+            porque = std::string("no temporary folder: ") + std::strerror(errno);
+            return;
+        }
+        proprio_ = modelo;
+        saida = proprio_ + "/saida";
+        erro = proprio_ + "/erro";
     }
-    return nome;
+    Exec x(argv, env);
+    // The files are made here, so a program that does not start leaves them
+    // empty rather than missing.
+    const int o = open(saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int e = erro.empty() ? -1 : open(erro.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (o < 0 || (!erro.empty() && e < 0)) {
+        porque = "cannot write " + (o < 0 ? saida : erro) + ": " + std::strerror(errno);
+        if (o >= 0) close(o);
+        return;
+    }
+    pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        const int in = open("/dev/null", O_RDONLY);
+        if (in < 0 || (!dir.empty() && chdir(dir.c_str()) != 0)) _exit(127);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e >= 0 ? e : o, 2);
+        x.roda();
+    }
+    if (pid > 0) setpgid(pid, pid);
+    else porque = std::string("fork: ") + std::strerror(errno);
+    close(o);
+    if (e >= 0) close(e);
 }
+
+Fundo::~Fundo() {
+    mata();
+    std::error_code ec;
+    if (!proprio_.empty()) std::filesystem::remove_all(proprio_, ec);
+}
+
+bool Fundo::espera(double limite_s) {
+    if (status >= 0) return true;
+    if (pid <= 0) return false;
+    return processo::espera(
+        [&] {
+            int st = 0;
+            if (waitpid(pid, &st, WNOHANG) != pid) return false;
+            status = status_de(st);
+            return true;
+        },
+        limite_s);
+}
+
+bool Fundo::vivo() { return pid > 0 && !espera(0); }
+
+void Fundo::mata() {
+    if (pid <= 0) return;
+    // The group's id is not given to another process while any member of
+    // the group lives, so this reaches only what it started.
+    kill(-pid, SIGKILL);
+    if (status < 0) {
+        int st = 0;
+        if (waitpid(pid, &st, 0) == pid) status = status_de(st);
+    }
+}
+
+std::string Fundo::saida_escrita() const { return le_arquivo(saida); }
+
+std::string Fundo::erro_escrito() const { return erro.empty() ? "" : le_arquivo(erro); }
+
+Resultado Fundo::resultado() {
+    Resultado r;
+    espera(0);
+    r.status = status;
+    r.saida = saida_escrita();
+    r.erro = erro_escrito();
+    return r;
+}
+
+std::string Fundo::relato() {
+    if (pid <= 0) return "it did not start: " + porque + "\n";
+    return descreve(resultado());
+}
+
+std::vector<pid_t> do_grupo(pid_t g) {
+    std::vector<pid_t> v;
+    DIR* d = opendir("/proc");
+    if (d == nullptr) return v;
+    while (dirent* e = readdir(d)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+        if (pid <= 0) continue;
+        // /proc/<pid>/stat: pid (comm) state ppid pgrp session ...; comm may
+        // hold spaces and parentheses, so read from the last ')'.
+        std::string st = le_arquivo("/proc/" + std::string(e->d_name) + "/stat");
+        const auto fecha = st.rfind(')');
+        if (fecha == std::string::npos) continue;
+        std::istringstream campos(st.substr(fecha + 1));
+        char estado = 0;
+        long ppid = 0, pgrp = 0, sessao = 0;
+        campos >> estado >> ppid >> pgrp >> sessao;
+        if (pgrp == g || sessao == g) v.push_back(pid);
+    }
+    closedir(d);
+    return v;
+}
+
+Terminal em_terminal(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                     double limite_s) {
+    Terminal t;
+    int mestre = -1, escravo = -1;
+    winsize ws{24, 80, 0, 0};
+    if (openpty(&mestre, &escravo, nullptr, nullptr, &ws) != 0) return t;
+    termios antes{}, depois{};
+    winsize ws_antes{}, ws_depois{};
+    tcgetattr(escravo, &antes);
+    ioctl(escravo, TIOCGWINSZ, &ws_antes);
+    Exec x(argv, env);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(mestre);
+        setsid();
+        ioctl(escravo, TIOCSCTTY, 0);
+        for (int fd = 0; fd < 3; fd++) dup2(escravo, fd);
+        if (escravo > 2) close(escravo);
+        x.roda();
+    }
+    // The slave stays open here, so the master reads until the program ends
+    // and then whatever is left, never an end of file.
+    auto le = [&](int ms) {
+        pollfd p{mestre, POLLIN, 0};
+        while (poll(&p, 1, ms) > 0) {
+            char buf[4096];
+            const ssize_t n = read(mestre, buf, sizeof buf);
+            if (n <= 0) break;
+            t.escrito.append(buf, static_cast<size_t>(n));
+        }
+    };
+    const auto fim = Relogio::now() + std::chrono::duration<double>(limite_s);
+    int st = 0;
+    for (;;) {
+        le(20);
+        if (waitpid(pid, &st, WNOHANG) == pid) break;
+        if (Relogio::now() > fim) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &st, 0);
+            break;
+        }
+    }
+    le(200);
+    t.status = status_de(st);
+    tcgetattr(escravo, &depois);
+    ioctl(escravo, TIOCGWINSZ, &ws_depois);
+    t.termios_igual = mesmo_termios(antes, depois);
+    t.tamanho_igual = std::memcmp(&ws_antes, &ws_depois, sizeof ws_antes) == 0;
+    t.restos = do_grupo(pid);
+    for (pid_t r : t.restos) kill(r, SIGKILL);
+    close(escravo);
+    close(mestre);
+    return t;
+}
+
+bool vivo(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string linha;
+    if (pid <= 0 || !std::getline(stat, linha)) return false;
+    // The state follows the command name in parentheses.
+    const auto fecha = linha.rfind(')');
+    return fecha != std::string::npos && fecha + 2 < linha.size() && linha[fecha + 2] != 'Z';
+}
+
+/* ---- A private X server -------------------------------------------------- */
 
 Xvfb::Xvfb(int largura, int altura) {
     int fd[2];
@@ -164,22 +412,19 @@ Xvfb::Xvfb(int largura, int altura) {
     std::string num;
     char c;
     pollfd p = {fd[0], POLLIN, 0};
-    const auto inicio = std::chrono::steady_clock::now();
+    const auto inicio = Relogio::now();
     while (poll(&p, 1, static_cast<int>(LIMITE_XVFB_S * 1000)) > 0 && read(fd[0], &c, 1) == 1 && c != '\n')
         num += c;
     close(fd[0]);
     if (!num.empty()) {
         display = ":" + num;
     } else {
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
         int st = 0;
         const bool acabou = pid > 0 && waitpid(pid, &st, WNOHANG) == pid;
-        porque = "Xvfb gave no display number after " + std::to_string(s) + " s; " +
-                 (acabou ? "it ended with status " + std::to_string(WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st))
+        porque = "Xvfb gave no display number after " + std::to_string(desde(inicio)) + " s; " +
+                 (acabou ? "it ended with status " + std::to_string(status_de(st))
                          : std::string("it is still running")) +
-                 ". It printed:\n";
-        std::ifstream f(log);
-        porque += std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+                 ". It printed:\n" + le_arquivo(log);
         if (acabou) pid = -1;
     }
     if (saida >= 0) unlink(log.c_str());

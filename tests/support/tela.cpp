@@ -21,15 +21,29 @@ std::vector<std::pair<int, int>> Quadro::diferentes(Cor fundo) const {
 }
 
 void Quadro::caixa(Cor fundo, int* x0, int* y0, int* x1, int* y1) const {
-    *x0 = *y0 = *x1 = *y1 = -1;
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            if (em(x, y) == fundo) continue;
-            if (*x0 < 0 || x < *x0) *x0 = x;
-            if (*y0 < 0) *y0 = y;
-            if (x > *x1) *x1 = x;
-            *y1 = y;
+    const Caixa k = tela::caixa(*this, [&](Cor c) { return c != fundo; });
+    *x0 = k.x0;
+    *y0 = k.y0;
+    *x1 = k.x1;
+    *y1 = k.y1;
+}
+
+Caixa caixa(const Quadro& q, const std::function<bool(Cor)>& e, int y0, int y1) {
+    Caixa k;
+    if (y1 < 0 || y1 >= q.h) y1 = q.h - 1;
+    for (int y = y0 < 0 ? 0 : y0; y <= y1; y++)
+        for (int x = 0; x < q.w; x++) {
+            if (!e(q.em(x, y))) continue;
+            if (k.x0 < 0 || x < k.x0) k.x0 = x;
+            if (k.y0 < 0) k.y0 = y;
+            if (x > k.x1) k.x1 = x;
+            k.y1 = y;
         }
+    return k;
+}
+
+Caixa caixa_de(const Quadro& q, Cor c, int y0, int y1) {
+    return caixa(q, [&](Cor p) { return p == c; }, y0, y1);
 }
 
 SDL_Renderer* renderer() {

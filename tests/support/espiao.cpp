@@ -1,19 +1,29 @@
-// Preloaded into a program (LD_PRELOAD), records on standard error every
-// call the program itself makes to the SDL, SDL_mixer and SDL2_gfx entry
-// points below, with arguments and results, and passes it on to the real
-// library. Calls the libraries make among themselves are not recorded.
+// The recorder of the tests. Preloaded into a program (LD_PRELOAD; see
+// espiao.h), it records every call the program itself makes to the SDL,
+// SDL_mixer and SDL2_gfx entry points below, with arguments and results,
+// and passes it on to the real library. Calls the libraries make among
+// themselves are not recorded. One line per call, "espiao NAME ARGS",
+// followed by " -> RESULT" where there is one; pointers as %p ("(nil)" for
+// null); a call that failed is followed by "espiao erro <SDL_GetError()>".
 //
+//   ESPIAO_REGISTRO=path     the lines go to this file (appended), not to
+//                            standard error
 //   ESPIAO_FALHA=Name        the start-up call Name fails without running:
 //                            SDL_Init, Mix_OpenAudio, SDL_GetDisplayBounds,
 //                            SDL_CreateWindow or SDL_CreateRenderer
 //   ESPIAO_TELA=x,y,w,h      SDL_GetDisplayBounds reports these bounds
+//   ESPIAO_MANTEM_BIBLIOTECAS=1  dlclose does nothing: libraries that SDL
+//                            loads and unloads stay mapped, so a leak checker
+//                            at exit still sees the memory they hold and can
+//                            name their frames
 //
-// Every line starts with "espiao "; a failed start-up call is followed by
-// "espiao erro <SDL_GetError()>".
+// Programs the recorded one starts (a sanitizer's symbolizer, say) run
+// without it.
 #include <SDL.h>
 #include <SDL2_gfxPrimitives.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -25,10 +35,19 @@
 
 namespace {
 
-__attribute__((constructor)) void inicia() { executavel::contem(nullptr); }
+// Where the lines go: the file named by ESPIAO_REGISTRO, or standard error.
+int destino = 2;
+
+__attribute__((constructor)) void inicia() {
+    executavel::contem(nullptr);
+    if (const char* caminho = getenv("ESPIAO_REGISTRO"))
+        destino = open(caminho, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    unsetenv("LD_PRELOAD");
+}
 
 void anota(const char* fmt, ...) {
-    char linha[1024] = "espiao ";
+    if (destino < 0) return;
+    char linha[2048] = "espiao ";
     va_list ap;
     va_start(ap, fmt);
     const size_t n = strlen(linha);
@@ -36,7 +55,7 @@ void anota(const char* fmt, ...) {
     va_end(ap);
     strcat(linha, "\n");
     // One write per line keeps lines whole next to the program's own output.
-    ssize_t r = write(2, linha, strlen(linha));
+    ssize_t r = write(destino, linha, strlen(linha));
     (void)r;
 }
 
@@ -177,11 +196,30 @@ void SDL_Delay(Uint32 ms) {
     real(ms);
 }
 
+SDL_RWops* SDL_RWFromFile(const char* arquivo, const char* modo) {
+    REAL(SDL_RWFromFile);
+    const bool p = DO_PROGRAMA;
+    SDL_RWops* r = real(arquivo, modo);
+    if (p) anota("SDL_RWFromFile %s \"%s\" -> %p", modo ? modo : "", arquivo ? arquivo : "", static_cast<void*>(r));
+    return r;
+}
+
 Mix_Chunk* Mix_LoadWAV_RW(SDL_RWops* src, int freesrc) {
     REAL(Mix_LoadWAV_RW);
     const bool p = DO_PROGRAMA;
     Mix_Chunk* r = real(src, freesrc);
-    if (p) anota("Mix_LoadWAV_RW %d -> %p", freesrc, static_cast<void*>(r));
+    if (p) {
+        anota("Mix_LoadWAV_RW %p %d -> %p", static_cast<void*>(src), freesrc, static_cast<void*>(r));
+        if (r == nullptr) anota_erro();
+    }
+    return r;
+}
+
+int Mix_PlayChannelTimed(int canal, Mix_Chunk* som, int voltas, int ms) {
+    REAL(Mix_PlayChannelTimed);
+    const bool p = DO_PROGRAMA;
+    const int r = real(canal, som, voltas, ms);
+    if (p) anota("Mix_PlayChannelTimed %d %p %d %d -> %d", canal, static_cast<void*>(som), voltas, ms, r);
     return r;
 }
 
@@ -225,6 +263,12 @@ void SDL_Quit(void) {
     REAL(SDL_Quit);
     if (DO_PROGRAMA) anota("SDL_Quit");
     real();
+}
+
+int dlclose(void* biblioteca) {
+    REAL(dlclose);
+    static const bool mantem = getenv("ESPIAO_MANTEM_BIBLIOTECAS") != nullptr;
+    return mantem ? 0 : real(biblioteca);
 }
 
 }  // extern "C"
