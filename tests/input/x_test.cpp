@@ -163,7 +163,7 @@ TEST(EntradaReal, DoServidorXAteOsCallbacks) {
     EXPECT_EQ(sem_repeticoes(linhas(jogo.saida)), esperado) << jogo.erro;
 }
 
-// The common key names the README and gui.h list, as real X keys give them.
+// The common key names gui.h lists, as real X keys give them.
 // xdotool taps modifiers of its own around some keys (Num Lock for the
 // keypad, a Shift before Right Shift), so the names must appear in this
 // order among the presses, with those extra ones between them.
