@@ -58,17 +58,7 @@ bool escreve_png(const std::string& caminho, const Png& p) {
     return png_image_write_to_file(&im, caminho.c_str(), 0, p.rgba.data(), 0, nullptr) != 0;
 }
 
-std::string le(const std::string& caminho) {
-    std::ifstream f(caminho, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::string relato(const processo::Resultado& r) {
-    return "status " + std::to_string(r.status) + (r.expirou ? " (timed out)" : "") + "\n--- stdout\n" +
-           r.saida + "--- stderr\n" + r.erro;
-}
+using processo::le_arquivo;
 
 processo::Resultado captura(const Args& args, const Args& env = {}) {
     Args a = {CAPTURA};
@@ -117,10 +107,10 @@ TEST(Captura, ReferenciaTrocadaFalhaComImagemDaDiferenca) {
     Args a = bolhas(saida);
     a.insert(a.begin(), {"--esperado", ref});
     auto r = captura(a);
-    EXPECT_EQ(r.status, 1) << relato(r);
+    EXPECT_EQ(r.status, 1) << processo::descreve(r);
     EXPECT_NE(r.erro.find("agulhas: DIFFERS from " + ref + "/agulhas.png"), std::string::npos) << r.erro;
     for (const char* n : {"inicio", "estouro", "subindo"})
-        EXPECT_NE(r.saida.find(std::string(n) + ": matches"), std::string::npos) << n << "\n" << relato(r);
+        EXPECT_NE(r.saida.find(std::string(n) + ": matches"), std::string::npos) << n << "\n" << processo::descreve(r);
     EXPECT_EQ(nomes(saida), (std::vector<std::string>{"agulhas.diff.png", "agulhas.png", "estouro.png",
                                                       "inicio.png", "saida.txt", "subindo.png"}));
 
@@ -188,17 +178,17 @@ TEST(Captura, ReferenciaTrocadaFalhaComImagemDaDiferenca) {
     };
     for (const Caso& c : casos) {
         auto rc = roda(c.opcoes);
-        EXPECT_EQ(rc.status, c.status) << c.nome << "\n" << relato(rc);
+        EXPECT_EQ(rc.status, c.status) << c.nome << "\n" << processo::descreve(rc);
         EXPECT_EQ(fs::exists(tmp.dir + "/c/agulhas.diff.png"), c.status != 0) << c.nome;
     }
     // A mask beside the reference serves its shot alone; a reference that no
     // shot made fails the run.
     fs::copy_file(tmp.dir + "/cobre.png", ref + "/agulhas.mascara.png");
     auto m = roda({});
-    EXPECT_EQ(m.status, 0) << relato(m);
+    EXPECT_EQ(m.status, 0) << processo::descreve(m);
     fs::copy_file(ref + "/agulhas.png", ref + "/sumiu.png");
     auto s = roda({});
-    EXPECT_EQ(s.status, 1) << relato(s);
+    EXPECT_EQ(s.status, 1) << processo::descreve(s);
     EXPECT_NE(s.erro.find("sumiu: DIFFERS: the reference " + ref + "/sumiu.png was made by no shot"),
               std::string::npos) << s.erro;
     EXPECT_GT(vermelhos, 0);
@@ -222,19 +212,19 @@ TEST(Captura, RelogioFixoDaOsMesmosQuadros) {
             Args a = {"--saida", s};
             a.insert(a.end(), j.args.begin(), j.args.end());
             auto r = captura(a);
-            ASSERT_EQ(r.status, 0) << j.nome << "\n" << relato(r);
+            ASSERT_EQ(r.status, 0) << j.nome << "\n" << processo::descreve(r);
             for (const std::string& n : nomes(s))
                 if (n != "saida.txt") arquivos[i].push_back(n);
         }
         ASSERT_EQ(arquivos[0], arquivos[1]);
         ASSERT_GE(arquivos[0].size(), 5u) << j.nome;
         for (const std::string& n : arquivos[0]) {
-            const std::string a = le(tmp.dir + "/" + j.nome + "0/" + n), b = le(tmp.dir + "/" + j.nome + "1/" + n);
+            const std::string a = le_arquivo(tmp.dir + "/" + j.nome + "0/" + n), b = le_arquivo(tmp.dir + "/" + j.nome + "1/" + n);
             EXPECT_FALSE(a.empty()) << n;
             EXPECT_TRUE(a == b) << j.nome << ": " << n << " differs between two runs";
         }
         // The shots are different pictures: the game did move on.
-        EXPECT_NE(le(tmp.dir + "/" + j.nome + "0/inicio.png"), le(tmp.dir + "/" + j.nome + "0/" +
+        EXPECT_NE(le_arquivo(tmp.dir + "/" + j.nome + "0/inicio.png"), le_arquivo(tmp.dir + "/" + j.nome + "0/" +
                                                                   (j.nome[0] == 's' ? "acerto.png" : "subindo.png")));
     }
 }
@@ -273,8 +263,8 @@ TEST(Captura, TeclasEBotoesComOsNomesDoJogo) {
     a.insert(a.end(), {"-e", "frame " + std::to_string(q) + " tap Escape", "--", JOGO_X});
     esperado += "tecla \"Escape\" 0\ntecla \"Escape\" 1\n";
     auto r = captura(a);
-    ASSERT_EQ(r.status, 0) << relato(r);
-    EXPECT_EQ(le(tmp.dir + "/s/saida.txt"), esperado);
+    ASSERT_EQ(r.status, 0) << processo::descreve(r);
+    EXPECT_EQ(le_arquivo(tmp.dir + "/s/saida.txt"), esperado);
 }
 
 // The tool writes its output folder and nothing else: not its working
@@ -296,7 +286,7 @@ TEST(Captura, EscreveSoNaPastaDeSaida) {
     Args a = {"--saida", saida, "--audio", "disco", "--gif", "jogo", "--esperado", tmp.dir + "/ref",
               "--roteiro", ROTEIROS + "/bolhas.roteiro", "--dir", BOLHAS_DIR, "--", BOLHAS};
     auto r = no_dir(a);
-    EXPECT_EQ(r.status, 1) << relato(r);  // estouro differs: a difference image is written too
+    EXPECT_EQ(r.status, 1) << processo::descreve(r);  // estouro differs: a difference image is written too
     EXPECT_EQ(nomes(saida),
               (std::vector<std::string>{"agulhas.png", "audio.wav", "estouro.diff.png", "estouro.png", "inicio.png",
                                         "jogo.gif", "saida.txt", "subindo.png"}));
@@ -308,7 +298,7 @@ TEST(Captura, EscreveSoNaPastaDeSaida) {
     EXPECT_EQ(arvore(DOCS_DIR), antes_docs);
 
     // What it played: a WAV of S16 stereo 44100 Hz with the pop in it.
-    const std::string wav = le(saida + "/audio.wav");
+    const std::string wav = le_arquivo(saida + "/audio.wav");
     ASSERT_GT(wav.size(), 44u);
     auto u32 = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(wav[i]) | static_cast<uint8_t>(wav[i + 1]) << 8 |
                                                             static_cast<uint8_t>(wav[i + 2]) << 16 | static_cast<uint8_t>(wav[i + 3]) << 24); };
@@ -338,7 +328,7 @@ TEST(Captura, EscreveSoNaPastaDeSaida) {
         b.insert(b.end(), c.args.begin(), c.args.end());
         b.insert(b.end(), {"--", SKYRAZER});
         auto rc = no_dir(b);
-        EXPECT_EQ(rc.status, 2) << relato(rc);
+        EXPECT_EQ(rc.status, 2) << processo::descreve(rc);
         EXPECT_NE(rc.erro.find(c.mensagem), std::string::npos) << rc.erro;
         EXPECT_FALSE(fs::exists(tmp.dir + "/nova"));
     }
@@ -373,7 +363,7 @@ TEST(Captura, FalhasDizemPorque) {
         Args a = {"--saida", tmp.dir + "/s"};
         a.insert(a.end(), c.args.begin(), c.args.end());
         auto r = captura(a);
-        EXPECT_EQ(r.status, 3) << c.nome << "\n" << relato(r);
+        EXPECT_EQ(r.status, 3) << c.nome << "\n" << processo::descreve(r);
         for (const std::string& m : c.mensagem) EXPECT_NE(r.erro.find(m), std::string::npos) << c.nome << ": " << m << "\n" << r.erro;
     }
 }
@@ -384,14 +374,14 @@ TEST(Captura, RelogioReal) {
     processo::Temporario tmp("captura");
     auto r = captura({"--saida", tmp.dir + "/s", "--relogio", "real", "-e", "at 0.2 drag left 10 10 50 50 0.1",
                       "-e", "at 0.5 shot tela", "--gif", "real", "--", SKYRAZER});
-    ASSERT_EQ(r.status, 0) << relato(r);
+    ASSERT_EQ(r.status, 0) << processo::descreve(r);
     Png p;
     ASSERT_TRUE(le_png(tmp.dir + "/s/tela.png", &p));
     EXPECT_EQ(p.w, 800);
     EXPECT_EQ(p.h, 600);
-    EXPECT_GT(le(tmp.dir + "/s/real.gif").size(), 1000u);
+    EXPECT_GT(le_arquivo(tmp.dir + "/s/real.gif").size(), 1000u);
     auto f = captura({"--saida", tmp.dir + "/s", "--relogio", "real", "-e", "frame 3 shot x", "--", SKYRAZER});
-    EXPECT_EQ(f.status, 2) << relato(f);
+    EXPECT_EQ(f.status, 2) << processo::descreve(f);
     EXPECT_NE(f.erro.find("frame numbers need the fixed clock"), std::string::npos) << f.erro;
 }
 
@@ -402,13 +392,13 @@ TEST(Captura, DoPrefixoInstalado) {
     processo::Temporario tmp("captura");
     const std::string prefixo = tmp.dir + "/prefixo", jogo = tmp.dir + "/jogo";
     auto i = processo::executa({CMAKE, "--install", BUILD_DIR, "--prefix", prefixo}, {}, LIMITE_S);
-    ASSERT_EQ(i.status, 0) << relato(i);
+    ASSERT_EQ(i.status, 0) << processo::descreve(i);
     const std::string ferramenta = prefixo + "/bin/gui-captura";
     ASSERT_TRUE(fs::exists(ferramenta));
     auto r = processo::executa({ferramenta, "--saida", tmp.dir + "/s", "--roteiro", ROTEIROS + "/skyrazer.roteiro",
                                 "--esperado", ROTEIROS + "/referencias/skyrazer", "--", SKYRAZER},
                                {}, LIMITE_S);
-    ASSERT_EQ(r.status, 0) << relato(r);
+    ASSERT_EQ(r.status, 0) << processo::descreve(r);
 
     // The template with a screen test: the ball dragged to (100, 90).
     fs::copy(MODELO_DIR, jogo, fs::copy_options::recursive);
@@ -426,24 +416,24 @@ TEST(Captura, DoPrefixoInstalado) {
     if (std::string(SAN_FLAGS).size() > 0)
         conf.insert(conf.end(), {"-DCMAKE_CXX_FLAGS=" SAN_FLAGS, "-DCMAKE_EXE_LINKER_FLAGS=" SAN_FLAGS});
     auto c = processo::executa(conf, {}, LIMITE_S);
-    ASSERT_EQ(c.status, 0) << relato(c);
+    ASSERT_EQ(c.status, 0) << processo::descreve(c);
     auto b = processo::executa({CMAKE, "--build", jogo + "/build"}, {}, LIMITE_S);
-    ASSERT_EQ(b.status, 0) << relato(b);
+    ASSERT_EQ(b.status, 0) << processo::descreve(b);
     auto p = processo::executa({ferramenta, "--saida", tmp.dir + "/primeira", "--roteiro", jogo + "/tela.roteiro",
                                 "--", jogo + "/build/jogo"},
                                {}, LIMITE_S);
-    ASSERT_EQ(p.status, 0) << relato(p);
+    ASSERT_EQ(p.status, 0) << processo::descreve(p);
     for (const char* n : {"inicio.png", "fim.png"}) fs::copy_file(tmp.dir + "/primeira/" + n, jogo + "/ref/" + n);
-    ASSERT_NE(le(jogo + "/ref/inicio.png"), le(jogo + "/ref/fim.png")) << "the ball did not move";
+    ASSERT_NE(le_arquivo(jogo + "/ref/inicio.png"), le_arquivo(jogo + "/ref/fim.png")) << "the ball did not move";
 
     auto t = processo::executa({CTEST, "--test-dir", jogo + "/build", "--output-on-failure"}, {}, LIMITE_S);
-    EXPECT_EQ(t.status, 0) << relato(t);
-    EXPECT_NE(t.saida.find("100% tests passed"), std::string::npos) << relato(t);
+    EXPECT_EQ(t.status, 0) << processo::descreve(t);
+    EXPECT_NE(t.saida.find("100% tests passed"), std::string::npos) << processo::descreve(t);
 
     fs::copy_file(jogo + "/ref/inicio.png", jogo + "/ref/fim.png", fs::copy_options::overwrite_existing);
     auto f = processo::executa({CTEST, "--test-dir", jogo + "/build", "--output-on-failure"}, {}, LIMITE_S);
-    EXPECT_NE(f.status, 0) << relato(f);
-    EXPECT_NE(f.saida.find("fim: DIFFERS"), std::string::npos) << relato(f);
+    EXPECT_NE(f.status, 0) << processo::descreve(f);
+    EXPECT_NE(f.saida.find("fim: DIFFERS"), std::string::npos) << processo::descreve(f);
     EXPECT_TRUE(fs::exists(jogo + "/build/tela/fim.diff.png"));
 }
 

@@ -1,0 +1,121 @@
+// Every script behaves as the system's tools do: -h and --help print its
+// usage on standard output and do nothing else (status 0); an unknown
+// argument prints the usage on standard error and exits 2, before anything
+// is installed, built or written. Each runs from a copy of scripts/ in an
+// empty folder, so anything it would make shows there. A user who is not
+// root and has no sudo gets, for a missing package, one line naming the
+// command to run as root.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "processo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double LIMITE_S = 60;  // far beyond printing a usage on a loaded machine
+
+// Every file and folder under dir, by its path from there.
+std::set<std::string> arvore(const std::string& dir) {
+    std::set<std::string> v;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) v.insert(fs::relative(e.path(), dir).string());
+    return v;
+}
+
+struct Script {
+    const char* nome;
+    std::vector<std::string> recusados;  // arguments it must refuse
+};
+void PrintTo(const Script& s, std::ostream* os) { *os << s.nome; }
+
+const Script SCRIPTS[] = {
+    {"setup", {"--bogus", "-x", "test build mais"}},
+    {"play", {"--bogus", "jogo"}},
+    {"test", {"--bogus", "--quick --bogus", "quick"}},
+    {"capture", {"--bogus", "--saida"}},
+    {"fuzz", {"--bogus", "nenhum", "10 20"}},
+    {"bench", {"--bogus", "--quick --guard"}},
+    {"soak", {"--bogus"}},
+};
+
+class Scripts : public testing::TestWithParam<Script> {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(tmp.dir.empty()) << "no temporary folder";
+        fs::copy(SCRIPTS_DIR, tmp.dir + "/scripts", fs::copy_options::recursive);
+        antes = arvore(tmp.dir);
+    }
+    processo::Resultado roda(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {tmp.dir + "/scripts/" + GetParam().nome};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return processo::executa(argv, {}, LIMITE_S);
+    }
+    processo::Temporario tmp{"scripts"};
+    std::set<std::string> antes;
+};
+
+// The usage is the comment at the top: its first line starts the output.
+TEST_P(Scripts, AjudaSoMostraOUso) {
+    for (const char* a : {"-h", "--help"}) {
+        const auto r = roda({a});
+        EXPECT_FALSE(r.expirou) << a;
+        EXPECT_EQ(r.status, 0) << a << "\n" << processo::descreve(r);
+        EXPECT_GT(r.saida.size(), 40u) << a << ": no usage\n" << processo::descreve(r);
+        EXPECT_EQ(r.erro, "") << a;
+        EXPECT_EQ(arvore(tmp.dir), antes) << a << " made files";
+    }
+}
+
+TEST_P(Scripts, ArgumentoDesconhecidoDaStatus2) {
+    const auto ajuda = roda({"--help"});
+    for (const std::string& caso : GetParam().recusados) {
+        std::vector<std::string> args;
+        std::istringstream s(caso);
+        for (std::string a; s >> a;) args.push_back(a);
+        const auto r = roda(args);
+        EXPECT_FALSE(r.expirou) << caso;
+        EXPECT_EQ(r.status, 2) << caso << "\n" << processo::descreve(r);
+        EXPECT_EQ(r.saida, "") << caso;
+        // The whole usage, or argparse's short form of it, on standard error.
+        EXPECT_TRUE(r.erro.find(ajuda.saida) != std::string::npos || r.erro.rfind("usage: ", 0) == 0)
+            << caso << ": standard error is\n" << r.erro << "\nexpected the usage:\n" << ajuda.saida;
+        EXPECT_EQ(arvore(tmp.dir), antes) << caso << " made files";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Todos, Scripts, testing::ValuesIn(SCRIPTS),
+                         [](const testing::TestParamInfo<Script>& i) { return std::string(i.param.nome); });
+
+// A user who is not root, with no sudo on the PATH: one line names the
+// exact command to run as root, status 1, nothing installed.
+TEST(Instalacao, SemRootNemSudoDizOComando) {
+    processo::Temporario tmp("sem_sudo");
+    ASSERT_FALSE(tmp.dir.empty()) << "no temporary folder";
+    const std::string bin = tmp.dir + "/bin";
+    fs::create_directory(bin);
+    // The programs the install step uses, and an id that is not root's.
+    for (const char* p : {"bash", "dpkg-query", "grep", "sed", "basename", "nproc"}) {
+        const std::string c = processo::no_path(p);
+        ASSERT_FALSE(c.empty()) << p << " is not on the PATH";
+        fs::create_symlink(c, bin + "/" + p);
+    }
+    std::ofstream(bin + "/id") << "#!" << processo::no_path("bash") << "\necho 1000\n";
+    fs::permissions(bin + "/id", fs::perms::owner_all);
+    const auto r = processo::executa(
+        {bin + "/bash", "-c", ". \"$1\"; instala_faltando libsdl2-dev gui-pacote-que-nao-existe", "bash",
+         std::string(SCRIPTS_DIR) + "/comum.sh"},
+        {"PATH=" + bin}, LIMITE_S);
+    EXPECT_EQ(r.status, 1) << processo::descreve(r);
+    EXPECT_EQ(r.saida, "");
+    EXPECT_EQ(r.erro,
+              "Missing packages; as root, run: apt-get install --no-install-recommends gui-pacote-que-nao-existe\n");
+}
+
+}  // namespace
