@@ -56,13 +56,8 @@ int manchas(const tela::Quadro& q, tela::Cor c, int y0) {
 
 // First and last column the needle bar covers; -1 when it is not seen.
 std::pair<int, int> agulhas(const tela::Quadro& q) {
-    int x0 = -1, x1 = -1;
-    for (int x = 0; x < q.w; x++)
-        if (q.em(x, AGULHA_LINHA) != PRETO) {
-            if (x0 < 0) x0 = x;
-            x1 = x;
-        }
-    return {x0, x1};
+    const tela::Caixa k = tela::caixa(q, [](tela::Cor c) { return c != PRETO; }, AGULHA_LINHA, AGULHA_LINHA);
+    return {k.x0, k.x1};
 }
 
 class Bolhas : public testing::Test {

@@ -26,7 +26,7 @@ bool comeca(const std::string& l, const std::string& p) { return l.rfind(p, 0) =
 class TeclasReais : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+        ASSERT_TRUE(x.ok()) << x.porque;
         ASSERT_FALSE(tmp.dir.empty());
         jogo = std::make_unique<processo::Fundo>(
             std::vector<std::string>{processo::programa("jogo_teclas")},

@@ -189,7 +189,8 @@ struct Fora {
     const char* fonte;       // the folder copied out of the tree
     Como como;
     const char* lingua;      // "C" or "CXX": the compiler a CMake build is given
-    Args opcoes;             // the compiler's options of a PKG_CONFIG build
+    Args opcoes;             // the compiler's options of a PKG_CONFIG build, or the
+                             // -D arguments of a CMAKE one beyond the usual
     const char* arquivo;     // the source file of a PKG_CONFIG build
     const char* programa;    // the program built, from the folder
     // Runs or plays the program, started in dir; the tmp folder is the case's.
@@ -343,6 +344,7 @@ TEST_P(ForaDaArvore, ConstroiContraOInstaladoERoda) {
         Args conf = {GUI_CMAKE, "-S", dir, "-B", dir + "/build", "-DCMAKE_PREFIX_PATH=" + prefixo,
                      std::string("-DCMAKE_") + f.lingua + "_COMPILER=" + compilador,
                      "-DCMAKE_BUILD_TYPE=RelWithDebInfo"};
+        conf.insert(conf.end(), f.opcoes.begin(), f.opcoes.end());
         if (!flags.empty())
             conf.insert(conf.end(), {std::string("-DCMAKE_") + f.lingua + "_FLAGS=" + flags,
                                      "-DCMAKE_EXE_LINKER_FLAGS=" + flags});
