@@ -1,5 +1,5 @@
 // Start-up, the frame loop's order, the quit path and teardown, as the
-// calls the program makes show them (recorded by libespiao.so) and as
+// calls the program makes show them (recorded by tests/support/espiao.cpp) and as
 // the game's callbacks see them.
 #include <gtest/gtest.h>
 
