@@ -1,65 +1,47 @@
-// Finds a top-level X window by its title and waits for it or asks it to
-// close the way a window manager does: a WM_DELETE_WINDOW client message.
+// A top-level X window by its title, for scripts (scripts/soak) that have
+// no test library: waits for it, or asks it to close the way a window
+// manager does (janelas::fecha).
 //   janela_x espera TITULO   waits (up to 30 s) until it is mapped; prints its id
 //   janela_x fecha TITULO    sends the close request
-// Exit status 0 on success, 1 when no such window appears.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <unistd.h>
-
+// Exit status 0 on success, 1 when no such window appears, 2 on bad use.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "janelas.h"
 
 namespace {
 
-Window procura(Display* d, Window w, const char* titulo) {
-    char* nome = nullptr;
-    if (XFetchName(d, w, &nome) && nome) {
-        const bool igual = std::strcmp(nome, titulo) == 0;
-        XFree(nome);
-        XWindowAttributes a;
-        if (igual && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
-    }
-    Window raiz, pai, *filhos = nullptr;
-    unsigned n = 0;
-    Window achada = 0;
-    if (XQueryTree(d, w, &raiz, &pai, &filhos, &n)) {
-        for (unsigned i = 0; i < n && !achada; i++) achada = procura(d, filhos[i], titulo);
-        if (filhos) XFree(filhos);
-    }
-    return achada;
-}
+constexpr double LIMITE_S = 30;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
+    const bool espera = argc == 3 && std::strcmp(argv[1], "espera") == 0;
+    const bool fecha = argc == 3 && std::strcmp(argv[1], "fecha") == 0;
+    const char* display = std::getenv("DISPLAY");
+    if (!espera && !fecha) {
         std::fprintf(stderr, "usage: %s espera|fecha TITULO\n", argv[0]);
         return 2;
     }
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) {
+    if (display == nullptr) {
         std::fprintf(stderr, "no display\n");
         return 2;
     }
-    Window w = 0;
-    for (int i = 0; i < 300 && !w; i++) {
-        w = procura(d, DefaultRootWindow(d), argv[2]);
-        if (!w) usleep(100000);
+    janelas::Janela j;
+    std::string porque;
+    if (!janelas::espera(display, argv[2], &j, &porque, {}, LIMITE_S)) {
+        std::fprintf(stderr, "%s", porque.c_str());
+        return 1;
     }
-    if (!w) return 1;
-    if (std::strcmp(argv[1], "fecha") == 0) {
-        XEvent e = {};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, w, False, NoEventMask, &e);
-        XSync(d, False);
+    if (fecha) {
+        const auto r = janelas::fecha(display, argv[2], LIMITE_S);
+        if (!r) {
+            std::fprintf(stderr, "%s\n", r.message());
+            return 1;
+        }
     }
-    std::printf("0x%lx\n", w);
-    XCloseDisplay(d);
+    std::printf("%s\n", j.id.c_str());
     return 0;
 }

@@ -231,11 +231,27 @@ bool espera_quadro(const processo::Xvfb& x, const Janela& j,
 }
 
 testing::AssertionResult fecha(const std::string& display, const std::string& titulo, double limite_s) {
-    const auto r = processo::executa({processo::programa("janela_x"), "fecha", titulo},
-                                     {"DISPLAY=" + display}, limite_s);
-    if (r.status == 0) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "janela_x fecha \"" << titulo << "\" on " << display << ": "
-                                       << processo::descreve(r) << "Windows there:\n" << lista(display);
+    Janela j;
+    std::string porque;
+    if (!espera(display, titulo, &j, &porque, {}, limite_s))
+        return testing::AssertionFailure() << "no window to close: " << porque;
+    XSetErrorHandler(ignora);
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return testing::AssertionFailure() << "cannot open display " << display;
+    // What a window manager sends: WM_PROTOCOLS with WM_DELETE_WINDOW.
+    const Window w = std::stoul(j.id, nullptr, 16);
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const Status enviado = XSendEvent(d, w, False, NoEventMask, &e);
+    XSync(d, False);
+    XCloseDisplay(d);
+    if (!enviado) return testing::AssertionFailure() << "the close request to " << j.id << " was not sent";
+    return testing::AssertionSuccess();
 }
 
 }  // namespace janelas

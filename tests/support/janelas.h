@@ -68,8 +68,8 @@ bool espera_quadro(const processo::Xvfb& x, const Janela& j,
                    const std::function<bool(const tela::Quadro&)>& pronto,
                    tela::Quadro* ultimo = nullptr, double limite_s = 30);
 
-// Asks the window titled titulo to close, as a window manager does (a
-// WM_DELETE_WINDOW message, sent by the janela_x program of the build).
+// Asks the viewable window titled titulo (waited for up to limite_s) to
+// close, as a window manager does: a WM_DELETE_WINDOW client message.
 testing::AssertionResult fecha(const std::string& display, const std::string& titulo,
                                double limite_s = 60);
 
