@@ -110,8 +110,8 @@ bool espera(const std::string& display, const std::string& titulo, Janela* j, st
         if (acabou || std::chrono::steady_clock::now() > fim) {
             if (porque)
                 *porque = "no viewable window titled \"" + titulo + "\" on " + display + " after " +
-                          passou() + " s; " +
-                          (acabou ? "the program has ended" : "the program is still running") +
+                          passou() + " s" +
+                          (acabou ? "; the program has ended" : vivo ? "; the program is still running" : "") +
                           ". Windows there:\n" + lista_aberto(d);
             XCloseDisplay(d);
             return false;
