@@ -2,8 +2,8 @@
 // on the fixed clock, frames compared with references (a changed one fails
 // with a difference image), the same run twice giving the same files, keys
 // and buttons reaching the game under the names it sees, nothing written
-// outside the output folder, failures that say why, and the tool and
-// gui_add_screen_test() working from an installed prefix.
+// outside the output folder, and failures that say why. (The tool and
+// gui_add_screen_test() from an installed prefix are tests/install's.)
 #include <png.h>
 #include <sys/stat.h>
 
@@ -383,58 +383,6 @@ TEST(Captura, RelogioReal) {
     auto f = captura({"--saida", tmp.dir + "/s", "--relogio", "real", "-e", "frame 3 shot x", "--", SKYRAZER});
     EXPECT_EQ(f.status, 2) << processo::descreve(f);
     EXPECT_NE(f.erro.find("frame numbers need the fixed clock"), std::string::npos) << f.erro;
-}
-
-// Installed: the tool runs from the prefix with its fixed clock (the tree's
-// Skyrazer references match), and a game copied out of the tree gets a
-// screen test in CTest through find_package(gui) and gui_add_screen_test().
-TEST(Captura, DoPrefixoInstalado) {
-    processo::Temporario tmp("captura");
-    const std::string prefixo = tmp.dir + "/prefixo", jogo = tmp.dir + "/jogo";
-    auto i = processo::executa({CMAKE, "--install", BUILD_DIR, "--prefix", prefixo}, {}, LIMITE_S);
-    ASSERT_EQ(i.status, 0) << processo::descreve(i);
-    const std::string ferramenta = prefixo + "/bin/gui-captura";
-    ASSERT_TRUE(fs::exists(ferramenta));
-    auto r = processo::executa({ferramenta, "--saida", tmp.dir + "/s", "--roteiro", ROTEIROS + "/skyrazer.roteiro",
-                                "--esperado", ROTEIROS + "/referencias/skyrazer", "--", SKYRAZER},
-                               {}, LIMITE_S);
-    ASSERT_EQ(r.status, 0) << processo::descreve(r);
-
-    // The template with a screen test: the ball dragged to (100, 90).
-    fs::copy(MODELO_DIR, jogo, fs::copy_options::recursive);
-    {
-        std::ofstream f(jogo + "/tela.roteiro");
-        f << "frame 1 shot inicio\nframe 5 drag left 320 240 100 90 5\nframe 60 shot fim\n";
-        std::ofstream c(jogo + "/CMakeLists.txt", std::ios::app);
-        c << "\nenable_testing()\n"
-             "gui_add_screen_test(NAME tela TARGET jogo TIMELINE tela.roteiro REFERENCE ref)\n";
-    }
-    // Its references: the frames of a first run.
-    fs::create_directory(jogo + "/ref");
-    Args conf = {CMAKE, "-S", jogo, "-B", jogo + "/build", "-DCMAKE_PREFIX_PATH=" + prefixo,
-                 "-DCMAKE_CXX_COMPILER=" CXX};
-    if (std::string(SAN_FLAGS).size() > 0)
-        conf.insert(conf.end(), {"-DCMAKE_CXX_FLAGS=" SAN_FLAGS, "-DCMAKE_EXE_LINKER_FLAGS=" SAN_FLAGS});
-    auto c = processo::executa(conf, {}, LIMITE_S);
-    ASSERT_EQ(c.status, 0) << processo::descreve(c);
-    auto b = processo::executa({CMAKE, "--build", jogo + "/build"}, {}, LIMITE_S);
-    ASSERT_EQ(b.status, 0) << processo::descreve(b);
-    auto p = processo::executa({ferramenta, "--saida", tmp.dir + "/primeira", "--roteiro", jogo + "/tela.roteiro",
-                                "--", jogo + "/build/jogo"},
-                               {}, LIMITE_S);
-    ASSERT_EQ(p.status, 0) << processo::descreve(p);
-    for (const char* n : {"inicio.png", "fim.png"}) fs::copy_file(tmp.dir + "/primeira/" + n, jogo + "/ref/" + n);
-    ASSERT_NE(le_arquivo(jogo + "/ref/inicio.png"), le_arquivo(jogo + "/ref/fim.png")) << "the ball did not move";
-
-    auto t = processo::executa({CTEST, "--test-dir", jogo + "/build", "--output-on-failure"}, {}, LIMITE_S);
-    EXPECT_EQ(t.status, 0) << processo::descreve(t);
-    EXPECT_NE(t.saida.find("100% tests passed"), std::string::npos) << processo::descreve(t);
-
-    fs::copy_file(jogo + "/ref/inicio.png", jogo + "/ref/fim.png", fs::copy_options::overwrite_existing);
-    auto f = processo::executa({CTEST, "--test-dir", jogo + "/build", "--output-on-failure"}, {}, LIMITE_S);
-    EXPECT_NE(f.status, 0) << processo::descreve(f);
-    EXPECT_NE(f.saida.find("fim: DIFFERS"), std::string::npos) << processo::descreve(f);
-    EXPECT_TRUE(fs::exists(jogo + "/build/tela/fim.diff.png"));
 }
 
 }  // namespace

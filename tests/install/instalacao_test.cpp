@@ -3,7 +3,8 @@
 // games copied out of the tree the way an author starts one (the template,
 // a game in C, a bare C++ game), each built against the prefix through the
 // CMake package, the template's Makefile or pkg-config, and then played;
-// the headers on their own, in C and C++; the library's public symbols.
+// gui-captura and gui_add_screen_test() from the prefix; the headers on
+// their own, in C and C++; the library's public symbols.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,6 +184,14 @@ enum class Como {
     PKG_CONFIG,  // the compiler by hand, with pkg-config's flags
 };
 
+// What a case's play step is given.
+struct Contexto {
+    std::string programa;  // the program built
+    std::string dir;       // the game's folder, where it is started
+    std::string tmp;       // the case's own temporary folder
+    std::string prefixo;   // the installed framework
+};
+
 // One game folder built one way, then run or played.
 struct Fora {
     const char* nome;
@@ -193,23 +202,23 @@ struct Fora {
                              // -D arguments of a CMAKE one beyond the usual
     const char* arquivo;     // the source file of a PKG_CONFIG build
     const char* programa;    // the program built, from the folder
-    // Runs or plays the program, started in dir; the tmp folder is the case's.
-    void (*joga)(const std::string& programa, const std::string& dir, const std::string& tmp);
+    void (*prepara)(const std::string& dir);  // changes the copy before the build, or null
+    void (*joga)(const Contexto& c);           // runs or plays the program
 };
 void PrintTo(const Fora& f, std::ostream* os) { *os << f.nome; }
 
 // The template: the ball and the hint centred at the top; the ball goes
 // where the left button is clicked and further while the Right arrow is
 // held; releasing Escape ends the game with status 0.
-void joga_modelo(const std::string& programa, const std::string& dir, const std::string& tmp) {
+void joga_modelo(const Contexto& ctx) {
     constexpr tela::Cor PRETO = {0, 0, 0};
     constexpr tela::Cor CINZA = {127, 127, 127};  // the hint's colour, (0.5, 0.5, 0.5)
     constexpr int BOLA_R = 20;                    // the template's ball
     constexpr int DICA_Y = 10, DICA_BYTES = 24;   // the hint: its top and its length
     processo::Xvfb x(1024, 768);
     ASSERT_TRUE(x.ok()) << x.porque;
-    processo::Fundo jogo({programa}, {x.env(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"}, dir,
-                         tmp + "/saida.txt");
+    processo::Fundo jogo({ctx.programa}, {x.env(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"}, ctx.dir,
+                         ctx.tmp + "/saida.txt");
     janelas::Janela j;
     ASSERT_TRUE(janelas::acha(x, "Meu jogo", &jogo, &j));
     EXPECT_EQ(j.w, 640);
@@ -259,12 +268,12 @@ void joga_modelo(const std::string& programa, const std::string& dir, const std:
 
 // The game in C: the box is red, turns green on Space, the "C" sits in its
 // centred cell, and releasing Escape prints "fim" and ends it with status 0.
-void joga_c(const std::string& programa, const std::string& dir, const std::string& tmp) {
+void joga_c(const Contexto& ctx) {
     constexpr tela::Cor VERMELHO = {255, 0, 0}, VERDE = {0, 255, 0}, BRANCO = {255, 255, 255};
     processo::Xvfb x(1024, 768);
     ASSERT_TRUE(x.ok()) << x.porque;
-    const std::string log = tmp + "/saida.txt";
-    processo::Fundo jogo({programa}, {x.env(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"}, dir, log);
+    const std::string log = ctx.tmp + "/saida.txt";
+    processo::Fundo jogo({ctx.programa}, {x.env(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"}, ctx.dir, log);
     janelas::Janela j;
     ASSERT_TRUE(janelas::acha(x, "jogo em C", &jogo, &j));
     EXPECT_EQ(j.w, 320);
@@ -296,11 +305,55 @@ void joga_c(const std::string& programa, const std::string& dir, const std::stri
 }
 
 // The bare game draws one frame, prints one line and ends with status 0.
-void roda_um_quadro(const std::string& programa, const std::string& dir, const std::string&) {
-    auto r = processo::executa({programa}, {}, 60);
-    EXPECT_EQ(r.status, 0) << dir << "\n" << descreve(r);
+void roda_um_quadro(const Contexto& c) {
+    auto r = processo::executa({c.programa}, {}, 60);
+    EXPECT_EQ(r.status, 0) << c.dir << "\n" << descreve(r);
     EXPECT_EQ(r.saida, "um quadro\n");
 }
+
+#if GUI_COM_CAPTURA
+// The template with a screen test: a timeline that drags the ball to
+// (100, 90), and gui_add_screen_test() in its CMakeLists.txt.
+void prepara_teste_de_tela(const std::string& dir) {
+    std::ofstream(dir + "/tela.roteiro") << "frame 1 shot inicio\nframe 5 drag left 320 240 100 90 5\nframe 60 shot fim\n";
+    std::ofstream(dir + "/CMakeLists.txt", std::ios::app)
+        << "\nenable_testing()\n"
+           "gui_add_screen_test(NAME tela TARGET jogo TIMELINE tela.roteiro REFERENCE ref)\n";
+    std::filesystem::create_directory(dir + "/ref");
+}
+
+// gui-captura runs from the prefix with its fixed clock (the tree's
+// Skyrazer references match); the template's screen test passes in CTest
+// with the frames of a first run as references, and fails, with a
+// difference image, once a reference is changed.
+void testa_tela(const Contexto& c) {
+    namespace fs = std::filesystem;
+    const std::string ferramenta = c.prefixo + "/bin/gui-captura";
+    ASSERT_TRUE(existe(ferramenta, true)) << ferramenta;
+    auto r = processo::executa({ferramenta, "--saida", c.tmp + "/s", "--roteiro", GUI_ROTEIROS_DIR "/skyrazer.roteiro",
+                                "--esperado", GUI_ROTEIROS_DIR "/referencias/skyrazer", "--", GUI_SKYRAZER},
+                               {}, PASSO_S);
+    ASSERT_EQ(r.status, 0) << descreve(r);
+
+    auto p = processo::executa({ferramenta, "--saida", c.tmp + "/primeira", "--roteiro", c.dir + "/tela.roteiro",
+                                "--", c.programa},
+                               {}, PASSO_S);
+    ASSERT_EQ(p.status, 0) << descreve(p);
+    for (const char* n : {"inicio.png", "fim.png"}) fs::copy_file(c.tmp + "/primeira/" + n, c.dir + "/ref/" + n);
+    ASSERT_NE(processo::le_arquivo(c.dir + "/ref/inicio.png"), processo::le_arquivo(c.dir + "/ref/fim.png"))
+        << "the ball did not move";
+
+    auto t = processo::executa({GUI_CTEST, "--test-dir", c.dir + "/build", "--output-on-failure"}, {}, PASSO_S);
+    EXPECT_EQ(t.status, 0) << descreve(t);
+    EXPECT_NE(t.saida.find("100% tests passed"), std::string::npos) << descreve(t);
+
+    fs::copy_file(c.dir + "/ref/inicio.png", c.dir + "/ref/fim.png", fs::copy_options::overwrite_existing);
+    auto f = processo::executa({GUI_CTEST, "--test-dir", c.dir + "/build", "--output-on-failure"}, {}, PASSO_S);
+    EXPECT_NE(f.status, 0) << descreve(f);
+    EXPECT_NE(f.saida.find("fim: DIFFERS"), std::string::npos) << descreve(f);
+    EXPECT_TRUE(fs::exists(c.dir + "/build/tela/fim.diff.png"));
+}
+#endif
 
 const Args C99 = {"-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror"};
 const Args CXX17 = {"-std=c++17"};
@@ -309,17 +362,25 @@ const Args CXX17 = {"-std=c++17"};
 // missing are left out when the test is configured.
 std::vector<Fora> casos() {
     std::vector<Fora> v = {
-        {"SemJanela_PacoteCMake", GUI_FORA_DIR, Como::CMAKE, "CXX", {}, "", "build/g", roda_um_quadro},
-        {"SemJanela_PkgConfig", GUI_FORA_DIR, Como::PKG_CONFIG, "CXX", CXX17, "jogo.cpp", "g", roda_um_quadro},
+        {"SemJanela_PacoteCMake", GUI_FORA_DIR, Como::CMAKE, "CXX", {}, "", "build/g", nullptr, roda_um_quadro},
+        {"SemJanela_PkgConfig", GUI_FORA_DIR, Como::PKG_CONFIG, "CXX", CXX17, "jogo.cpp", "g", nullptr,
+         roda_um_quadro},
     };
 #if GUI_COM_XDOTOOL
-    v.push_back({"Modelo_PacoteCMake", GUI_MODELO_DIR, Como::CMAKE, "CXX", {}, "", "build/jogo", joga_modelo});
+    v.push_back({"Modelo_PacoteCMake", GUI_MODELO_DIR, Como::CMAKE, "CXX", {}, "", "build/jogo", nullptr,
+                 joga_modelo});
     if (std::string(GUI_MAKE).size())
-        v.push_back({"Modelo_MakefilePkgConfig", GUI_MODELO_DIR, Como::MAKE, "CXX", {}, "", "jogo", joga_modelo});
+        v.push_back({"Modelo_MakefilePkgConfig", GUI_MODELO_DIR, Como::MAKE, "CXX", {}, "", "jogo", nullptr,
+                     joga_modelo});
     if (std::string(GUI_CC).size()) {
-        v.push_back({"JogoEmC_PacoteCMake", GUI_JOGO_C_DIR, Como::CMAKE, "C", {}, "", "build/jogo", joga_c});
-        v.push_back({"JogoEmC_PkgConfig", GUI_JOGO_C_DIR, Como::PKG_CONFIG, "C", C99, "jogo.c", "jogo", joga_c});
+        v.push_back({"JogoEmC_PacoteCMake", GUI_JOGO_C_DIR, Como::CMAKE, "C", {}, "", "build/jogo", nullptr, joga_c});
+        v.push_back({"JogoEmC_PkgConfig", GUI_JOGO_C_DIR, Como::PKG_CONFIG, "C", C99, "jogo.c", "jogo", nullptr,
+                     joga_c});
     }
+#endif
+#if GUI_COM_CAPTURA
+    v.push_back({"Modelo_TesteDeTela", GUI_MODELO_DIR, Como::CMAKE, "CXX", {}, "", "build/jogo",
+                 prepara_teste_de_tela, testa_tela});
 #endif
     return v;
 }
@@ -334,6 +395,7 @@ TEST_P(ForaDaArvore, ConstroiContraOInstaladoERoda) {
     std::error_code erro;
     std::filesystem::copy(f.fonte, dir, std::filesystem::copy_options::recursive, erro);
     ASSERT_FALSE(erro) << "copying " << f.fonte << ": " << erro.message();
+    if (f.prepara) f.prepara(dir);
     const bool em_c = std::string(f.lingua) == "C";
     const std::string compilador = em_c ? GUI_CC : GUI_CXX;
     const Args pc_env = {"PKG_CONFIG_PATH=" + lib() + "/pkgconfig"};
@@ -375,7 +437,7 @@ TEST_P(ForaDaArvore, ConstroiContraOInstaladoERoda) {
     }
     const std::string programa = dir + "/" + f.programa;
     ASSERT_TRUE(existe(programa, true)) << programa;
-    f.joga(programa, dir, tmp.dir);
+    f.joga({programa, dir, tmp.dir, prefixo});
 }
 
 INSTANTIATE_TEST_SUITE_P(Jogos, ForaDaArvore, testing::ValuesIn(casos()),
