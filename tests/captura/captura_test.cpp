@@ -4,7 +4,6 @@
 // and buttons reaching the game under the names it sees, nothing written
 // outside the output folder, and failures that say why. (The tool and
 // gui_add_screen_test() from an installed prefix are tests/install's.)
-#include <png.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "processo.h"
+#include "tela.h"
 
 namespace {
 
@@ -26,37 +26,10 @@ namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
 constexpr double LIMITE_S = 240;  // bound on one run of the tool or a build step
-constexpr int VERMELHO_DIF[3] = {255, 0, 0};  // a differing pixel in NAME.diff.png
+constexpr tela::Cor VERMELHO_DIF = {255, 0, 0};  // a differing pixel in NAME.diff.png
+constexpr tela::Cor PRETO = {0, 0, 0}, BRANCO = {255, 255, 255};
 
 const std::string ROTEIROS = ROTEIROS_DIR;
-
-struct Png {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
-    uint8_t* px(int x, int y) { return &rgba[(static_cast<size_t>(y) * w + x) * 4]; }
-};
-
-bool le_png(const std::string& caminho, Png* p) {
-    png_image im;
-    std::memset(&im, 0, sizeof im);
-    im.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&im, caminho.c_str())) return false;
-    im.format = PNG_FORMAT_RGBA;
-    p->w = static_cast<int>(im.width);
-    p->h = static_cast<int>(im.height);
-    p->rgba.assign(PNG_IMAGE_SIZE(im), 0);
-    return png_image_finish_read(&im, nullptr, p->rgba.data(), 0, nullptr) != 0;
-}
-
-bool escreve_png(const std::string& caminho, const Png& p) {
-    png_image im;
-    std::memset(&im, 0, sizeof im);
-    im.version = PNG_IMAGE_VERSION;
-    im.width = static_cast<png_uint_32>(p.w);
-    im.height = static_cast<png_uint_32>(p.h);
-    im.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&im, caminho.c_str(), 0, p.rgba.data(), 0, nullptr) != 0;
-}
 
 using processo::le_arquivo;
 
@@ -115,19 +88,21 @@ TEST(Captura, ReferenciaTrocadaFalhaComImagemDaDiferenca) {
                                                       "inicio.png", "saida.txt", "subindo.png"}));
 
     // The difference image marks in red exactly the pixels that differ.
-    Png dif, quadro, esperado;
-    ASSERT_TRUE(le_png(saida + "/agulhas.diff.png", &dif));
-    ASSERT_TRUE(le_png(saida + "/agulhas.png", &quadro));
-    ASSERT_TRUE(le_png(ref + "/agulhas.png", &esperado));
+    std::string porque;
+    const tela::Quadro dif = tela::le_png(saida + "/agulhas.diff.png", &porque);
+    ASSERT_GT(dif.w, 0) << porque;
+    const tela::Quadro quadro = tela::le_png(saida + "/agulhas.png", &porque);
+    ASSERT_GT(quadro.w, 0) << porque;
+    const tela::Quadro esperado = tela::le_png(ref + "/agulhas.png", &porque);
+    ASSERT_GT(esperado.w, 0) << porque;
     ASSERT_EQ(dif.w, quadro.w);
     ASSERT_EQ(dif.h, quadro.h);
     int x0 = quadro.w, y0 = quadro.h, x1 = -1, y1 = -1;
     long vermelhos = 0, diferentes = 0;
     for (int y = 0; y < quadro.h; y++)
         for (int x = 0; x < quadro.w; x++) {
-            const bool difere = std::memcmp(quadro.px(x, y), esperado.px(x, y), 3) != 0;
-            const bool marcado = dif.px(x, y)[0] == VERMELHO_DIF[0] && dif.px(x, y)[1] == VERMELHO_DIF[1] &&
-                                 dif.px(x, y)[2] == VERMELHO_DIF[2];
+            const bool difere = quadro.em(x, y) != esperado.em(x, y);
+            const bool marcado = dif.em(x, y) == VERMELHO_DIF;
             EXPECT_EQ(marcado, difere) << "at " << x << "," << y;
             if (HasFailure()) return;
             vermelhos += marcado;
@@ -140,21 +115,21 @@ TEST(Captura, ReferenciaTrocadaFalhaComImagemDaDiferenca) {
     EXPECT_NE(r.erro.find(std::to_string(diferentes) + " pixels by more than 0"), std::string::npos) << r.erro;
 
     // Masks: black where not compared.
-    Png cobre, quase;
-    cobre.w = quase.w = quadro.w;
-    cobre.h = quase.h = quadro.h;
-    cobre.rgba.assign(quadro.rgba.size(), 255);
+    tela::Quadro cobre;
+    cobre.w = quadro.w;
+    cobre.h = quadro.h;
+    cobre.px.assign(quadro.px.size(), BRANCO);
     for (int y = y0; y <= y1; y++)
-        for (int x = x0; x <= x1; x++) std::memset(cobre.px(x, y), 0, 3);
-    quase = cobre;
+        for (int x = x0; x <= x1; x++) cobre.px[static_cast<size_t>(y) * cobre.w + x] = PRETO;
+    tela::Quadro quase = cobre;
     for (int y = y0, feito = 0; y <= y1 && !feito; y++)
         for (int x = x0; x <= x1 && !feito; x++)
-            if (std::memcmp(quadro.px(x, y), esperado.px(x, y), 3) != 0) {
-                std::memset(quase.px(x, y), 255, 3);
+            if (quadro.em(x, y) != esperado.em(x, y)) {
+                quase.px[static_cast<size_t>(y) * quase.w + x] = BRANCO;
                 feito = 1;
             }
-    ASSERT_TRUE(escreve_png(tmp.dir + "/cobre.png", cobre));
-    ASSERT_TRUE(escreve_png(tmp.dir + "/quase.png", quase));
+    ASSERT_TRUE(tela::grava_png(tmp.dir + "/cobre.png", cobre));
+    ASSERT_TRUE(tela::grava_png(tmp.dir + "/quase.png", quase));
     fs::remove_all(ref);
     fs::create_directory(ref);
     fs::copy_file(ROTEIROS + "/referencias/bolhas/inicio.png", ref + "/agulhas.png");
@@ -375,9 +350,9 @@ TEST(Captura, RelogioReal) {
     auto r = captura({"--saida", tmp.dir + "/s", "--relogio", "real", "-e", "at 0.2 drag left 10 10 50 50 0.1",
                       "-e", "at 0.5 shot tela", "--gif", "real", "--", SKYRAZER});
     ASSERT_EQ(r.status, 0) << processo::descreve(r);
-    Png p;
-    ASSERT_TRUE(le_png(tmp.dir + "/s/tela.png", &p));
-    EXPECT_EQ(p.w, 800);
+    std::string porque;
+    const tela::Quadro p = tela::le_png(tmp.dir + "/s/tela.png", &porque);
+    EXPECT_EQ(p.w, 800) << porque;
     EXPECT_EQ(p.h, 600);
     EXPECT_GT(le_arquivo(tmp.dir + "/s/real.gif").size(), 1000u);
     auto f = captura({"--saida", tmp.dir + "/s", "--relogio", "real", "-e", "frame 3 shot x", "--", SKYRAZER});

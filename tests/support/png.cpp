@@ -1,4 +1,5 @@
-// Reading a PNG file into a frame, through libpng's simplified API.
+// PNG files read into a frame and written from one, through libpng's
+// simplified API.
 #include <png.h>
 
 #include <cstring>
@@ -27,6 +28,20 @@ Quadro le_png(const std::string& caminho, std::string* porque) {
     q.px.resize(static_cast<size_t>(q.w) * q.h);
     for (size_t i = 0; i < q.px.size(); i++) q.px[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
     return q;
+}
+
+bool grava_png(const std::string& caminho, const Quadro& q) {
+    if (q.w <= 0 || q.h <= 0 || q.px.size() != static_cast<size_t>(q.w) * q.h) return false;
+    std::vector<uint8_t> rgb;
+    rgb.reserve(q.px.size() * 3);
+    for (const Cor& c : q.px) rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    png_image im;
+    std::memset(&im, 0, sizeof im);
+    im.version = PNG_IMAGE_VERSION;
+    im.width = static_cast<png_uint_32>(q.w);
+    im.height = static_cast<png_uint_32>(q.h);
+    im.format = PNG_FORMAT_RGB;
+    return png_image_write_to_file(&im, caminho.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 
 }  // namespace tela

@@ -48,6 +48,8 @@ Caixa caixa_de(const Quadro& q, Cor c, int y0 = 0, int y1 = -1);
 // A PNG file as opaque RGB (alpha dropped); empty (w == 0) when it cannot
 // be read, with the reason in *porque when given.
 Quadro le_png(const std::string& caminho, std::string* porque = nullptr);
+// Writes q as an opaque RGB PNG file; false when it cannot.
+bool grava_png(const std::string& caminho, const Quadro& q);
 
 SDL_Renderer* renderer();          // the framework's renderer, found via the window
 Quadro le();                       // read back the current frame
