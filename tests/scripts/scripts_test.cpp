@@ -42,7 +42,9 @@ const Script SCRIPTS[] = {
     {"capture", {"--bogus", "--saida"}},
     {"fuzz", {"--bogus", "nenhum", "10 20"}},
     {"bench", {"--bogus", "--quick --guard"}},
+#if GUI_COM_PYTHON
     {"soak", {"--bogus"}},
+#endif
 };
 
 class Scripts : public testing::TestWithParam<Script> {
