@@ -101,7 +101,12 @@ install(FILES ${b}/skyrazer.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6
 install(FILES ${GUI_PACOTE_DIR}/copyright ${b}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/skyrazer COMPONENT skyrazer EXCLUDE_FROM_ALL)
 
-# ---- CPack: one Debian package per component.
+# ---- CPack: one Debian package per component. lintian finds no error
+# and no warning in either (tests/release/check); of its informational
+# tags, "package-contains-documentation-outside-usr-share-doc" names
+# pagina.html and pagina_funcoes.txt, which are not documentation but the
+# browser build's page template and list of helpers, read from
+# share/gui by web builds.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME skyrazer)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
