@@ -51,7 +51,10 @@ endforeach()
 
 # ---- Manual pages and the changelog, compressed as Debian keeps them (no
 # name or time stamp inside, so the same bytes on every build).
-find_program(GUI_GZIP gzip REQUIRED)
+find_program(GUI_GZIP gzip)
+if(NOT GUI_GZIP)
+  message(FATAL_ERROR "gzip not found: the manual pages are installed compressed")
+endif()
 set(GUI_COMPRIMIDOS "")
 function(gui_comprime origem destino)
   add_custom_command(OUTPUT ${destino}
@@ -126,6 +129,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_SKYRAZER_PACKAGE_NAME skyrazer)
 set(CPACK_DEBIAN_SKYRAZER_PACKAGE_SECTION games)
+# The game's accelerated renderer is OpenGL, which SDL loads at run time
+# (libGL.so.1), so no library dependency names it.
+set(CPACK_DEBIAN_SKYRAZER_PACKAGE_DEPENDS "libgl1")
 set(CPACK_COMPONENT_SKYRAZER_DESCRIPTION
 "arcade game: flatten the city below before your helicopter sinks into it
 A helicopter crosses the window over twenty coloured buildings and sinks a
