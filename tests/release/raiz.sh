@@ -61,11 +61,15 @@ else
   falha "skyrazer ended with status $st within 2 s; it printed:"; mostra /tmp/jogo.out
 fi
 
-# The game played on Xvfb by the installed gui-captura, compared frame for
-# frame with the screen test's references.
-if jogador gui-captura --saida /tmp/tela --roteiro /dados/skyrazer.roteiro --esperado /dados/skyrazer \
-     -- skyrazer >/tmp/tela.log 2>&1; then
-  passa "gui-captura: the installed game's frames equal the references ($(ls /dados/skyrazer | tr '\n' ' '))"
+# The game started as the menu starts it (its desktop entry's command),
+# played on Xvfb by the installed gui-captura and compared frame for frame
+# with the screen test's references.
+menu=$(sed -n 's/^Exec=//p' /usr/share/applications/*skyrazer*.desktop)
+if [ -z "$menu" ]; then
+  falha "no desktop entry of the game in /usr/share/applications"
+elif jogador gui-captura --saida /tmp/tela --roteiro /dados/skyrazer.roteiro --esperado /dados/skyrazer \
+     -- $menu >/tmp/tela.log 2>&1; then
+  passa "gui-captura: the game started as the menu does ($menu) shows the references' frames ($(ls /dados/skyrazer | tr '\n' ' '))"
 else
   falha "gui-captura on the installed game:"; mostra /tmp/tela.log
 fi
@@ -79,11 +83,13 @@ jogador cp -r /usr/share/gui/template /home/jogador/jogo
 cd /home/jogador/jogo
 for modo in cmake make; do
   if [ $modo = cmake ]; then
-    jogador sh -c 'cmake -S . -B build && cmake --build build' >/tmp/$modo.log 2>&1; prog=build/jogo
+    jogador sh -c 'cmake -S . -B build && cmake --build build' >/tmp/$modo.log 2>&1; st=$?
+    prog=build/jogo
   else
-    jogador make >/tmp/$modo.log 2>&1; prog=./jogo
+    jogador make >/tmp/$modo.log 2>&1; st=$?
+    prog=./jogo
   fi
-  if [ $? -ne 0 ] || [ ! -x $prog ]; then
+  if [ $st -ne 0 ] || [ ! -x $prog ]; then
     falha "the template did not build with $modo:"; mostra /tmp/$modo.log
   elif jogador gui-captura --saida /tmp/modelo-$modo --roteiro /dados/modelo.roteiro --esperado /dados/modelo \
          -- $prog >/tmp/modelo-$modo.log 2>&1; then
