@@ -34,32 +34,41 @@ vira_jogador() { exec setpriv --reuid=jogador --regid=jogador --init-groups env 
            LC_ALL=C.UTF-8 PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games "$@"; }
 jogador() { (vira_jogador "$@"); }
 
-# The game from the shell, offscreen: it runs until stopped, with the
-# launcher's start-up settings, and prints nothing.
-(vira_jogador SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy skyrazer >/tmp/jogo.out 2>&1) &
-pid=$!
-for _ in $(seq 100); do
-  [ "$(readlink /proc/$pid/exe 2>/dev/null)" = /usr/lib/games/skyrazer/skyrazer ] && break
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.1
-done
-sleep 2
-if kill -0 $pid 2>/dev/null; then
-  antes=$falhas
+# The game from the shell, offscreen: it runs until stopped and prints
+# nothing, with the launcher's start-up settings where the environment has
+# none, and with the environment's where it has them.
+#   offscreen "LP_NUM_THREADS XCOMPOSECACHE" expected, [NAME=value...] given
+offscreen() {
+  local esperado=$1 pid amb exe antes=$falhas v
+  shift
+  (vira_jogador SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$@" skyrazer >/tmp/jogo.out 2>&1) &
+  pid=$!
+  for _ in $(seq 100); do
+    [ "$(readlink /proc/$pid/exe 2>/dev/null)" = /usr/lib/games/skyrazer/skyrazer ] && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 2
+  if ! kill -0 $pid 2>/dev/null; then
+    wait $pid
+    falha "skyrazer ${*:-with no settings} ended with status $? within 2 s; it printed:"; mostra /tmp/jogo.out
+    return
+  fi
   amb=$(tr '\0' '\n' </proc/$pid/environ)
   exe=$(readlink /proc/$pid/exe)
   [ "$exe" = /usr/lib/games/skyrazer/skyrazer ] || falha "the process started as skyrazer is $exe"
-  grep -qx LP_NUM_THREADS=0 <<<"$amb" || falha "the game runs without LP_NUM_THREADS=0"
-  grep -qx XCOMPOSECACHE=/home/jogador/.cache/skyrazer/compose <<<"$amb" ||
-    falha "the game runs without XCOMPOSECACHE in the player's cache: $(grep COMPOSE <<<"$amb")"
+  for v in $esperado; do
+    grep -qx "$v" <<<"$amb" ||
+      falha "skyrazer ${*:-with no settings} runs without $v: $(grep -E 'LP_NUM|COMPOSE' <<<"$amb" | tr '\n' ' ')"
+  done
   [ ! -s /tmp/jogo.out ] || { falha "the game printed:"; mostra /tmp/jogo.out; }
-  [ $falhas -gt $antes ] || passa "skyrazer runs offscreen with LP_NUM_THREADS=0 and the Compose cache"
+  [ $falhas -gt $antes ] || passa "skyrazer ${*:-with no settings} runs offscreen with $esperado"
   kill $pid
   wait $pid 2>/dev/null
-else
-  wait $pid; st=$?
-  falha "skyrazer ended with status $st within 2 s; it printed:"; mostra /tmp/jogo.out
-fi
+}
+offscreen "LP_NUM_THREADS=0 XCOMPOSECACHE=/home/jogador/.cache/skyrazer/compose"
+offscreen "LP_NUM_THREADS=3 XCOMPOSECACHE=/tmp" LP_NUM_THREADS=3 XCOMPOSECACHE=/tmp
+offscreen "LP_NUM_THREADS=0 XCOMPOSECACHE=/tmp/xdg/skyrazer/compose" XDG_CACHE_HOME=/tmp/xdg
 
 # The game started as the menu starts it (its desktop entry's command),
 # played on Xvfb by the installed gui-captura and compared frame for frame
