@@ -240,6 +240,19 @@ TEST_F(Windows, ZipsTrazemAsDllsQueUsam) {
 
 // ---- Skyrazer from its zip: the window, the city, the helicopter, a bomb.
 
+// The bomb: white below the score's strip, within one 6 x 11 box (not the
+// wide "GAME OVER").
+bool bomba(const tela::Quadro& q) {
+    int x0 = q.w, y0 = q.h, x1 = -1, y1 = -1, n = 0;
+    for (int y = 60; y < q.h; y++)
+        for (int x = 0; x < q.w; x++)
+            if (q.em(x, y) == BRANCO) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                n++;
+            }
+    return n >= 6 * 11 / 2 && x1 - x0 < 6 && y1 - y0 < 11;
+}
+
 TEST_F(Windows, SkyrazerSoltaBomba) {
     const std::string dir = amb->pasta("skyrazer");
     NoWine jogo({"skyrazer.exe"}, dir, {"SDL_AUDIODRIVER=dummy"}, "skyrazer");
@@ -254,12 +267,14 @@ TEST_F(Windows, SkyrazerSoltaBomba) {
         &q, LIMITE_S))
         << "no city and helicopter: " << acesos(q, 400) << " lit pixels below y 400, " << conta(q, VERMELHO)
         << " red; it printed:\n" << jogo.escreveu();
-    EXPECT_EQ(conta(q, BRANCO, 60), 0) << "a bomb before the Space";
+    EXPECT_EQ(conta(q, BRANCO), 0) << "a bomb or a score before the Space";
     ASSERT_TRUE(janela::xdotool(amb->x, {"windowfocus", "--sync", j.id}));
     ASSERT_TRUE(janela::xdotool(amb->x, {"keydown", "space"}));
     ASSERT_TRUE(janela::xdotool(amb->x, {"keyup", "space"}));
-    EXPECT_TRUE(janela::espera_quadro(
-        amb->x, j, [](const tela::Quadro& f) { return conta(f, BRANCO, 60) >= 6 * 11 / 2; }, &q, LIMITE_S))
+    // The bomb falls for about a second before it strikes a roof; a slow
+    // capture may miss it, but not the score it then makes.
+    EXPECT_TRUE(janela::espera_quadro(amb->x, j, [](const tela::Quadro& f) { return bomba(f) || conta(f, BRANCO, 0, 60) > 0; },
+                                      &q, LIMITE_S))
         << "no bomb after a Space release; it printed:\n" << jogo.escreveu();
 }
 
