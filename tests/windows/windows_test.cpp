@@ -367,6 +367,7 @@ TEST_F(Windows, BolhasEstouraComOSomDoLinux) {
     const Estouro l = estoura({BOLHAS_LINUX}, BOLHAS_LINUX_DIR, false, "bolhas-linux");
     ASSERT_TRUE(l.porque.empty()) << "Linux: " << l.porque;
     ASSERT_FALSE(l.som.empty()) << "Linux: no pop heard";
+    EXPECT_EQ(l.status, 0) << "Escape on Linux";
     const Estouro w = estoura({"bolhas.exe"}, amb->pasta("bolhas"), true, "bolhas-windows");
     ASSERT_TRUE(w.porque.empty()) << "Windows: " << w.porque;
     EXPECT_EQ(w.status, 0) << "Escape";
