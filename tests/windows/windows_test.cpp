@@ -5,8 +5,8 @@
 // build doing the same.
 //
 // Wine runs in the build's own prefix (WIN_DIR/wine), with one Wine server
-// for the whole run, ended with "wineserver -k" at the end. Every Wine run
-// writes to files: a pipe would stay open as long as that server lives.
+// for the whole run, ended by "wineserver -k". Every Wine run writes to
+// files: a pipe would stay open as long as that server lives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +61,7 @@ std::vector<std::string> linhas(const std::string& s) {
     return v;
 }
 
+// Pixels of colour c in rows y0 to y1 - 1 (y1 -1: to the bottom).
 int conta(const tela::Quadro& q, tela::Cor c, int y0 = 0, int y1 = -1) {
     int n = 0;
     if (y1 < 0) y1 = q.h;
@@ -69,6 +70,7 @@ int conta(const tela::Quadro& q, tela::Cor c, int y0 = 0, int y1 = -1) {
     return n;
 }
 
+// Pixels that are not black in the same rows.
 int acesos(const tela::Quadro& q, int y0 = 0, int y1 = -1) {
     return q.w * ((y1 < 0 ? q.h : y1) - y0) - conta(q, PRETO, y0, y1);
 }
@@ -81,6 +83,9 @@ struct Ambiente : testing::Environment {
             << "no Wine prefix in " << PREFIXO << ": run scripts/windows test <build dir> first";
         ASSERT_TRUE(x.ok()) << x.porque;
         ASSERT_FALSE(tmp.caminho.empty());
+        // A server left by an earlier run (of the build, or one cut short)
+        // would serve this run's programs with its own display.
+        encerra_servidor();
         for (const auto& e : fs::directory_iterator(WIN_DIR)) {
             const std::string n = e.path().filename().string();
             if (n.size() > std::strlen(VERSAO_ZIP) && termina_com(n, VERSAO_ZIP)) zips.push_back(e.path());
