@@ -262,11 +262,22 @@ static inline void ajuda_sons_tocar(AjudaSons* s, String pasta, String arquivo) 
 
 /* ---- The program's folder ------------------------------------------------ */
 
-/* The folder of the running program with a final '/', such as
- * "/home/ana/jogo/build/", into destino (tamanho bytes), read from
- * /proc/self/exe on Linux. Returns 1; or 0 when it cannot be read or does
- * not fit, with destino "" so that paths stay relative to the working
- * directory. */
+#if defined(_WIN64) && defined(__GNUC__)
+/* Windows' GetModuleFileNameA under a name of the helper's own, so that
+ * windows.h, included before or after this header or not at all, declares
+ * nothing that clashes. */
+#ifdef __cplusplus
+extern "C"
+#endif
+unsigned long ajuda_nome_do_modulo_(void* modulo, char* destino, unsigned long tamanho)
+    __asm__("GetModuleFileNameA");
+#endif
+
+/* The folder of the running program with a final separator, such as
+ * "/home/ana/jogo/build/" or "C:\Jogos\jogo\", into destino (tamanho
+ * bytes), read from /proc/self/exe on Linux and from GetModuleFileNameA on
+ * 64-bit Windows. Returns 1; or 0 when it cannot be read or does not fit,
+ * with destino "" so that paths stay relative to the working directory. */
 static inline int ajuda_pasta_do_executavel(char* destino, int tamanho) {
     if (destino == NULL || tamanho <= 0) return 0;
     destino[0] = '\0';
@@ -279,6 +290,23 @@ static inline int ajuda_pasta_do_executavel(char* destino, int tamanho) {
             return 0;
         }
         while (barra >= 0 && destino[barra] != '/') barra--;
+        if (barra < 0) {
+            destino[0] = '\0';
+            return 0;
+        }
+        destino[barra + 1] = '\0';
+        return 1;
+    }
+#elif defined(_WIN64) && defined(__GNUC__)
+    {
+        /* A name cut to fit fills destino exactly: it does not fit. */
+        const unsigned long n = ajuda_nome_do_modulo_(NULL, destino, (unsigned long)tamanho);
+        long barra = (long)n - 1;
+        if (n == 0 || n >= (unsigned long)tamanho) {
+            destino[0] = '\0';
+            return 0;
+        }
+        while (barra >= 0 && destino[barra] != '\\' && destino[barra] != '/') barra--;
         if (barra < 0) {
             destino[0] = '\0';
             return 0;

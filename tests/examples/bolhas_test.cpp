@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "amostras.h"
 #include "janelas.h"
 
 namespace {
@@ -111,12 +112,7 @@ protected:
     }
 
     // Audio written so far, one 16-bit value per channel.
-    std::vector<int16_t> amostras() const {
-        const std::string s = processo::le_arquivo(audio);
-        std::vector<int16_t> a(s.size() / 2);
-        std::memcpy(a.data(), s.data(), a.size() * 2);
-        return a;
-    }
+    std::vector<int16_t> amostras() const { return amostras::le_amostras(audio); }
     long quadros_audio() const { return static_cast<long>(processo::le_arquivo(audio).size() / 4); }
 
     // True when every sample of the frames before ate is exactly zero.

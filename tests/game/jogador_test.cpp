@@ -323,15 +323,22 @@ TEST(Jogador, BombaPontosEFim) {
     EXPECT_EQ(compara_celula(im, 750, 10, ref, 750, ref_y, 24, 39), "") << "the score";
     EXPECT_EQ(compara_celula(im, 774, 10, ref, 774, ref_y, 26, 39), "") << "beyond the one digit";
 
-    // The end: the picture stops changing and "GAME OVER" shows.
+    // The end: the picture stops changing (the same for PARADA_S, far
+    // longer than a frame on a loaded machine) and "GAME OVER" shows.
+    constexpr double PARADA_S = 1.5;
     Imagem anterior = im;
+    auto igual_desde = Relogio::now();
+    bool parada = false;
     im = espera(j, 90, [&](const Imagem& i) {
-        const bool parada = i == anterior;
-        anterior = i;
-        if (!parada) usleep(200000);
+        if (i != anterior) {
+            anterior = i;
+            igual_desde = Relogio::now();
+        }
+        usleep(50000);
+        parada = Relogio::now() - igual_desde >= std::chrono::duration<double>(PARADA_S);
         return parada;
     });
-    ASSERT_TRUE(im == anterior) << "the game never stopped";
+    ASSERT_TRUE(parada && im == anterior) << "the game never stopped";
     EXPECT_EQ(compara_celula(im, 300, 250, ref, 300, 250, 216, 39), "") << "GAME OVER";
     EXPECT_EQ(compara_celula(im, 750, 10, ref, 750, ref_y, 24, 39), "") << "the score";
     usleep(500000);

@@ -14,12 +14,7 @@ namespace {
 constexpr double LIMITE_S = 30;
 constexpr int REPETICOES = 3;  // presses of a held key that show the X server repeating it
 
-std::vector<std::string> linhas(const std::string& s) {
-    std::vector<std::string> v;
-    std::istringstream in(s);
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-}
+using processo::linhas;
 
 bool comeca(const std::string& l, const std::string& p) { return l.rfind(p, 0) == 0; }
 

@@ -23,12 +23,7 @@ testing::AssertionResult xdotool(const processo::Xvfb& x, const std::vector<std:
     return janelas::xdotool(x, args, LIMITE_XDOTOOL_S);
 }
 
-std::vector<std::string> linhas(const std::string& s) {
-    std::vector<std::string> v;
-    std::istringstream in(s);
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-}
+using processo::linhas;
 
 // The calls as compared: without the F11 taps that waited for the game, and
 // a run of equal presses counted once (an X server that repeats keys makes

@@ -84,6 +84,14 @@ void grava(const std::string& caminho, const std::string& texto) {
     grava(caminho, std::vector<uint8_t>(texto.begin(), texto.end()));
 }
 
+std::vector<int16_t> le_amostras(const std::string& caminho) {
+    const Gravacao g = le_gravacao(caminho);
+    std::vector<int16_t> v;
+    v.reserve(2 * g.quadros());
+    for (size_t i = 0; i < g.quadros(); i++) v.insert(v.end(), {g.esq[i], g.dir[i]});
+    return v;
+}
+
 Gravacao le_gravacao(const std::string& caminho) {
     Gravacao g;
     FILE* f = std::fopen(caminho.c_str(), "rb");

@@ -40,6 +40,8 @@ struct Gravacao {
     size_t quadros() const { return esq.size(); }
 };
 Gravacao le_gravacao(const std::string& caminho);
+// The same file as it lies: every 16-bit sample, the channels interleaved.
+std::vector<int16_t> le_amostras(const std::string& caminho);
 
 // A stretch of frames [inicio, fim).
 struct Trecho {

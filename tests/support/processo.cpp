@@ -94,6 +94,16 @@ std::string le_arquivo(const std::string& caminho) {
     return s.str();
 }
 
+std::vector<std::string> linhas(const std::string& texto) {
+    std::vector<std::string> v;
+    std::istringstream in(texto);
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        v.push_back(l);
+    }
+    return v;
+}
+
 std::string no_path(const std::string& nome) {
     if (nome.find('/') != std::string::npos) return access(nome.c_str(), X_OK) == 0 ? nome : "";
     const char* p = std::getenv("PATH");
@@ -247,7 +257,9 @@ Fundo::Fundo(const std::vector<std::string>& argv, const std::vector<std::string
 }
 
 Fundo::~Fundo() {
-    mata();
+    // A program that has ended may have left a server to others (Wine's):
+    // only a running one takes its group with it.
+    if (!espera(0)) mata();
     std::error_code ec;
     if (!proprio_.empty()) std::filesystem::remove_all(proprio_, ec);
 }

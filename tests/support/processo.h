@@ -21,6 +21,10 @@ std::vector<std::string> ambiente(const std::vector<std::string>& extra);
 // The whole content of a file; empty when it cannot be read.
 std::string le_arquivo(const std::string& caminho);
 
+// The lines of a text, without their ends ("\n", or "\r\n" as a Windows
+// program writes them).
+std::vector<std::string> linhas(const std::string& texto);
+
 // The path of the program nome on $PATH; empty when there is none.
 std::string no_path(const std::string& nome);
 
@@ -63,7 +67,8 @@ Resultado executa(const std::vector<std::string>& argv,
 // env, standard input from /dev/null, standard output into the file saida
 // and standard error into erro (into saida as well when erro is empty; into
 // a temporary folder of its own when both are). The destructor ends its
-// whole process group and reaps it.
+// whole process group and reaps it while it still runs; mata() does so at
+// any time.
 struct Fundo {
     Fundo(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
           const std::string& dir = "", const std::string& saida = "", const std::string& erro = "");

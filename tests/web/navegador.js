@@ -26,7 +26,7 @@ const http = require('http');
 const os = require('os');
 const path = require('path');
 const { spawn } = require('child_process');
-const puppeteer = require('puppeteer-core');
+const { lancador, preserva, le, cor } = require('../support/navegador.js');
 
 const ESPERA_MS = 60000;  // longest wait for any condition; ends when it holds
 const L = 800, A = 600;   // both games' window
@@ -73,13 +73,6 @@ function servidor() {
   });
 }
 
-// ---- The browser.
-function chromium() {
-  for (const c of [process.env.CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser'])
-    if (c && fs.existsSync(c)) return c;
-  return null;
-}
-
 async function abre(browser, base, pagina, antes) {
   const page = await browser.newPage();
   const erros = [], fora = [], consola = [];
@@ -118,45 +111,6 @@ async function espera(page, fn, arg1) {
   } catch (e) {
     return null;
   }
-}
-
-// WebGL canvases keep their pixels after presenting, so the page can read
-// back the last frame. Only the test asks for this.
-async function preserva(page) {
-  await page.evaluateOnNewDocument(() => {
-    const orig = HTMLCanvasElement.prototype.getContext;
-    HTMLCanvasElement.prototype.getContext = function (tipo, attrs) {
-      if (/webgl/.test(tipo)) attrs = Object.assign({}, attrs, { preserveDrawingBuffer: true });
-      return orig.call(this, tipo, attrs);
-    };
-  });
-}
-
-// The canvas as RGB bytes, row-major.
-async function le(page) {
-  const b64 = await page.evaluate(() => {
-    const c = document.getElementById('canvas');
-    const t = document.createElement('canvas');
-    t.width = c.width;
-    t.height = c.height;
-    const ctx = t.getContext('2d');
-    ctx.drawImage(c, 0, 0);
-    const d = ctx.getImageData(0, 0, c.width, c.height).data;
-    const rgb = new Uint8Array(c.width * c.height * 3);
-    for (let i = 0, j = 0; i < d.length; i += 4) {
-      rgb[j++] = d[i]; rgb[j++] = d[i + 1]; rgb[j++] = d[i + 2];
-    }
-    let s = '';
-    for (let i = 0; i < rgb.length; i += 0x8000)
-      s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
-    return { w: c.width, h: c.height, b64: btoa(s) };
-  });
-  return { w: b64.w, h: b64.h, px: Buffer.from(b64.b64, 'base64') };
-}
-
-function cor(q, x, y) {
-  const i = (y * q.w + x) * 3;
-  return [q.px[i], q.px[i + 1], q.px[i + 2]];
 }
 
 function gravaPpm(arq, q) {
@@ -495,28 +449,17 @@ async function main() {
       console.log(`FAIL setup: no ${path.join(paginas, f)}; "scripts/web test BUILD" builds the pages`);
       process.exit(1);
     }
-  const exe = chromium();
-  if (!exe) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'navegador-'));
+  const lanca = lancador(dir);
+  if (!lanca) {
     console.log('SKIP: no chromium installed ("scripts/web test BUILD" installs it)');
     process.exit(77);
   }
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'navegador-'));
-  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-gpu-sandbox',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--no-first-run', '--disable-quic', '--no-default-browser-check',
-                '--autoplay-policy=user-gesture-required', '--window-size=1024,768',
-                '--force-device-scale-factor=1', '--force-color-profile=srgb'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  let perfis = 0;
-  const lanca = (mais) => puppeteer.launch({
-    executablePath: exe, headless: true, defaultViewport: { width: 1024, height: 768 },
-    timeout: ESPERA_MS,
-    args: args.concat(mais, [`--user-data-dir=${path.join(dir, 'perfil' + perfis++)}`]) });
   let browser;
   try {
     browser = await lanca([]);
   } catch (e) {
-    console.log(`SKIP: ${exe} does not start: ${String(e.message).split('\n')[0]}`);
+    console.log(`SKIP: ${lanca.executavel} does not start: ${String(e.message).split('\n')[0]}`);
     process.exit(77);
   }
   const srv = await servidor();
