@@ -42,6 +42,8 @@ const Script SCRIPTS[] = {
     {"capture", {"--bogus", "--saida"}},
     {"fuzz", {"--bogus", "nenhum", "10 20"}},
     {"bench", {"--bogus", "--quick --guard"}},
+    {"release", {"--bogus", "dist"}},
+    {"windows", {"--bogus", "run nada", "test", "sysroot mais"}},
 #if GUI_COM_PYTHON
     {"soak", {"--bogus"}},
 #endif
