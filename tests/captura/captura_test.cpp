@@ -244,19 +244,20 @@ TEST(Captura, RelogioFixoDaOsMesmosQuadros) {
 // botao 0 and 1, a drag as motion with the button down.
 TEST(Captura, TeclasEBotoesComOsNomesDoJogo) {
     processo::Temporario tmp("captura");
-    const std::vector<std::pair<std::string, std::string>> toques = {
-        {"Space", "Space"},   {"Return", "Return"},        {"A", "A"},         {"z", "Z"},
-        {"Escape", "Escape"}, {"Keypad Enter", "Keypad Enter"}, {"Backspace", "Backspace"},
-        {"Tab", "Tab"},       {"F1", "F1"},                {"Keypad 7", "Keypad 7"}, {"PageUp", "PageUp"},
-        {"Up", "Up"},         {"Delete", "Delete"},        {"/", "/"},         {"1", "1"},
+    // Every key name the tool takes that is not a modifier, each a tap.
+    const std::vector<std::string> toques = {
+        "Space", "Return", "Backspace", "Tab", "Delete", "Insert", "Left", "Right", "Up", "Down", "Home",
+        "End", "PageUp", "PageDown", "Pause", "Menu", "PrintScreen", "ScrollLock", "CapsLock", "Numlock",
+        "Keypad Enter", "Keypad +", "Keypad -", "Keypad *", "Keypad /", "Keypad .", "Keypad 0", "Keypad 7",
+        "Keypad 9", "-", "=", ",", ".", "/", ";", "'", "[", "]", "\\", "`", "F1", "F12", "0", "1", "9", "A",
+        "Z", "Left GUI", "Right GUI",
     };
     Args a = {"--saida", tmp.dir + "/s"};
     std::string esperado;
     int q = 2;
-    for (const auto& [nome, visto] : toques) {
-        if (nome == "Escape") continue;  // it would end the game
+    for (const std::string& nome : toques) {
         a.insert(a.end(), {"-e", "frame " + std::to_string(q++) + " tap " + nome});
-        esperado += "tecla \"" + visto + "\" 0\ntecla \"" + visto + "\" 1\n";
+        esperado += "tecla \"" + nome + "\" 0\ntecla \"" + nome + "\" 1\n";
     }
     for (const char* l : {"down Left", "down Left Shift", "up Left", "up Left Shift"})
         a.insert(a.end(), {"-e", "frame " + std::to_string(q++) + " " + l});
