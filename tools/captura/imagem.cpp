@@ -29,21 +29,47 @@ bool mascarado(const uint8_t* k) {
 
 }  // namespace
 
+// The size from the IHDR chunk, which a PNG starts with after its
+// signature: nothing else of the file is read.
 bool tamanho_png(const std::string& caminho, int* w, int* h, std::string* porque) {
-    png_image p;
-    std::memset(&p, 0, sizeof p);
-    p.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&p, caminho.c_str())) {
-        *porque = p.message;
+    static const unsigned char ASSINATURA[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    unsigned char b[24];
+    std::FILE* f = std::fopen(caminho.c_str(), "rb");
+    if (f == nullptr) {
+        *porque = std::strerror(errno);
         return false;
     }
-    *w = static_cast<int>(p.width);
-    *h = static_cast<int>(p.height);
-    png_image_free(&p);
+    const size_t n = std::fread(b, 1, sizeof b, f);
+    std::fclose(f);
+    if (n != sizeof b || std::memcmp(b, ASSINATURA, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) {
+        *porque = "not a PNG file";
+        return false;
+    }
+    auto be32 = [&](int i) {
+        return static_cast<uint32_t>(b[i]) << 24 | static_cast<uint32_t>(b[i + 1]) << 16 |
+               static_cast<uint32_t>(b[i + 2]) << 8 | b[i + 3];
+    };
+    const uint32_t pw = be32(16), ph = be32(20);
+    if (pw == 0 || ph == 0 || pw > 0x7fffffff || ph > 0x7fffffff) {
+        *porque = "not a PNG file: its size is " + std::to_string(pw) + "x" + std::to_string(ph);
+        return false;
+    }
+    *w = static_cast<int>(pw);
+    *h = static_cast<int>(ph);
     return true;
 }
 
 bool le_png(const std::string& caminho, Imagem* im, std::string* porque, int w_esperado, int h_esperado) {
+    if (w_esperado > 0) {
+        int w = 0, h = 0;
+        if (!tamanho_png(caminho, &w, &h, porque)) return false;
+        if (w != w_esperado || h != h_esperado) {
+            im->w = w;
+            im->h = h;
+            *porque = "it is " + std::to_string(w) + "x" + std::to_string(h);
+            return false;
+        }
+    }
     png_image p;
     std::memset(&p, 0, sizeof p);
     p.version = PNG_IMAGE_VERSION;

@@ -187,7 +187,7 @@ void diz_ao_guarda(const std::string& linha) {
 
 // The game's process group (its pid) ended whole, the game reaped.
 void encerra_jogo() {
-    if (pid_jogo <= 0) return;
+    if (pid_jogo <= 1) return;
     kill(-pid_jogo, SIGKILL);
     kill(pid_jogo, SIGKILL);
     if (!jogo_acabou) {
@@ -206,7 +206,7 @@ void encerra_xvfb() {
         XCloseDisplay(dpy);
         dpy = nullptr;
     }
-    if (pid_xvfb <= 0) return;
+    if (pid_xvfb <= 1) return;
     kill(pid_xvfb, SIGTERM);
     int st = 0;
     if (!espera_fim(pid_xvfb, FIM_S, &st)) {
@@ -686,11 +686,11 @@ void grava_audio(double fim) {
 }  // namespace
 
 void encerra_filhos() {
-    if (pid_jogo > 0) {
+    if (pid_jogo > 1) {
         kill(-pid_jogo, SIGKILL);
         kill(pid_jogo, SIGKILL);
     }
-    if (pid_xvfb > 0) kill(pid_xvfb, SIGTERM);
+    if (pid_xvfb > 1) kill(pid_xvfb, SIGTERM);
 }
 
 int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>* fotos) {
