@@ -327,12 +327,31 @@ TEST(Captura, EscreveSoNaPastaDeSaida) {
     // Names with a path in them are refused, and the folder is not made.
     struct Caso {
         Args args;
-        const char* mensagem;
+        std::string mensagem;
     } casos[] = {
         {{"-e", "frame 1 shot ../fora"}, "a shot's name is a plain file name"},
         {{"-e", "frame 1 shot /tmp/fora"}, "a shot's name is a plain file name"},
         {{"--gif", "../fora.gif"}, "--gif takes a plain file name"},
         {{"-e", "frame 1 tap Nada"}, "unknown key \"Nada\""},
+        {{"-e", "frame 1 tap Application"}, "unknown key \"Application\""},
+        // Numbers out of range, refused before any use.
+        {{"--fps", "4294967295"}, "--fps takes a whole number from 1 to 1000"},
+        {{"--fps", "4294967357"}, "--fps takes a whole number from 1 to 1000"},
+        {{"--gif", "g", "--gif-fps", "4294967296"}, "--gif-fps takes a whole number from 1 to 100"},
+        {{"--tolerancia", "4294967295"}, "--tolerancia takes a whole number from 0 to 255"},
+        {{"--tela", "99999x99999"}, "--tela is WIDTHxHEIGHT, each from 16 to 8192"},
+        {{"--limite", "1e-300"}, "--limite takes seconds from 1 to 86400"},
+        {{"-e", "at 1e300 shot b"}, "beyond the longest run"},
+        {{"-e", "frame 9223372036854775807 shot b"}, "bad frame number"},
+        {{"-e", "frame 5 drag left 0 0 9 9 2000000000"}, "a drag has at most 10000 steps"},
+        {{"-e", "frame 1 move 2147483647 2147483647"}, "whole-pixel coordinates from -32768 to 32767"},
+        {{"--gif", "g", "-e", "frame 10000000 end"}, "the GIF would have"},
+        // Timelines that are not files, and shots named twice.
+        {{"--roteiro", tmp.dir}, "cannot read the timeline " + tmp.dir + ": not a regular file"},
+        {{"--roteiro", "/dev/zero"}, "cannot read the timeline /dev/zero: not a regular file"},
+        {{"--roteiro", tmp.dir + "/nada"}, "cannot read the timeline " + tmp.dir + "/nada: No such file"},
+        {{"-e", "frame 2 shot a", "-e", "frame 3 shot a"}, "-e 2: the shot \"a\" is taken already at -e 1"},
+        {{"--referencias", "--audio", "disco"}, "--referencias writes the shots alone"},
     };
     for (const Caso& c : casos) {
         Args b = {"--saida", tmp.dir + "/nova"};
