@@ -350,4 +350,38 @@ TEST_F(Hostil, SomNoQuadroCerto) {
     confere_limpeza("sound", dir, dir);
 }
 
+// References made with --referencias: the shots and, with --audio disco,
+// audio.wav, nothing else; an old picture no shot made is named. A later
+// run matches them, pictures and sound; the sound a frame later does not,
+// and the message says from when.
+TEST_F(Hostil, ReferenciasFeitasEComparadas) {
+    const std::string dir = tmp->dir + "/referencias", ref = dir + "/ref";
+    fs::create_directories(ref);
+    std::ofstream(ref + "/velha.png") << "old";
+    fs::copy_file(tmp->dir + "/som/quadrada.wav", dir + "/quadrada.wav");
+    auto roda_com = [&](const Args& opcoes, int quadro) {
+        Args a = opcoes;
+        a.insert(a.end(), {"--audio", "disco", "-e", "frame 3 shot a", "-e", "frame 30 shot b", "-e",
+                           "frame 40 end", "--", JOGO_HOSTIL});
+        return roda(dir, dir, a,
+                    {"JOGO_HOSTIL=som", "JOGO_HOSTIL_SOM=" + dir + "/quadrada.wav",
+                     "JOGO_HOSTIL_QUADRO=" + std::to_string(quadro)});
+    };
+    auto r = roda_com({"--saida", ref, "--referencias"}, 20);
+    ASSERT_EQ(r.status, 0) << relato(r);
+    EXPECT_EQ(arquivos(ref), (std::vector<std::string>{"a.png", "audio.wav", "b.png", "velha.png"}));
+    EXPECT_NE(r.erro.find("warning: " + ref + "/velha.png was made by no shot of this run"), std::string::npos)
+        << r.erro;
+    fs::remove(ref + "/velha.png");
+
+    auto igual = roda_com({"--saida", dir + "/s1", "--esperado", ref}, 20);
+    EXPECT_EQ(igual.status, 0) << relato(igual);
+    EXPECT_NE(igual.saida.find("audio: matches " + ref + "/audio.wav"), std::string::npos) << relato(igual);
+    auto tarde = roda_com({"--saida", dir + "/s2", "--esperado", ref}, 21);
+    EXPECT_EQ(tarde.status, 1) << relato(tarde);
+    EXPECT_NE(tarde.erro.find("audio: DIFFERS from " + ref + "/audio.wav from 0.3333 s on"), std::string::npos)
+        << relato(tarde);
+    confere_limpeza("references", dir, dir);
+}
+
 }  // namespace

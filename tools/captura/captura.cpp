@@ -26,6 +26,7 @@
 #include "protocolo_relogio.h"
 #include "roteiro.h"
 #include "sessao.h"
+#include "wav.h"
 
 namespace {
 
@@ -78,9 +79,12 @@ Options:
                       (0 to 255; 0)
   --mascara FILE      pixels black or transparent in FILE are not compared
                       (DIR/NAME.mascara.png, if present, is used for NAME)
-  --referencias       make or remake references: DIR gets the shots alone
-                      (saida.txt goes at the end of a good run; no --audio,
-                      --gif or --esperado); PNGs in DIR no shot made are named
+  --referencias       make or remake references: DIR gets the shots alone,
+                      and audio.wav with --audio disco (saida.txt goes at the
+                      end of a good run; no --gif or --esperado); PNGs in DIR
+                      that no shot made are named
+With --esperado and --audio disco (fixed clock), a DIR/audio.wav is compared
+sample for sample with the run's: a difference makes the exit status 1.
   --dir DIR           the game's working directory (default: the current one)
   --tela WxH          the X server's screen (16 to 8192 each; 1024x768)
   --limite S          longest wait for the game at any point (1 to 86400 s; 60)
@@ -234,8 +238,10 @@ Opcoes le_opcoes(int argc, char** argv) {
     for (; i < argc; i++) s.jogo.push_back(argv[i]);
     if (s.saida.empty()) erro_uso("--saida DIR is required: the folder everything is written into");
     if (s.jogo.empty()) erro_uso("no game given");
-    if (o.referencias && (s.disco || !s.gif.empty() || !o.esperado.empty()))
-        erro_uso("--referencias writes the shots alone: no --audio disco, --gif or --esperado with it");
+    if (o.referencias && (!s.gif.empty() || !o.esperado.empty()))
+        erro_uso("--referencias writes the references alone: no --gif or --esperado with it");
+    if (s.disco && !s.fixo && (o.referencias || !o.esperado.empty()))
+        erro_uso("audio is compared on the fixed clock only: --relogio real plays it as the machine does");
     return o;
 }
 
@@ -269,6 +275,39 @@ void confere_mascara(const std::string& caminho, const sessao::Opcoes& s) {
                  ", larger than the screen: no window can match it");
     imagem::Imagem m;
     if (!imagem::le_png(caminho, &m, &porque)) erro_uso("cannot read the mask " + caminho + ": " + porque);
+}
+
+// The run's audio.wav against the reference's, sample for sample; true when
+// they match or there is no reference audio.
+bool compara_audio(const std::string& saida, const std::string& esperado) {
+    const std::string ref = esperado + "/audio.wav", wav_ = saida + "/audio.wav";
+    struct stat st;
+    if (stat(ref.c_str(), &st) != 0) return true;
+    std::ifstream fa(wav_, std::ios::binary), fb(ref, std::ios::binary);
+    const std::string a((std::istreambuf_iterator<char>(fa)), std::istreambuf_iterator<char>());
+    const std::string b((std::istreambuf_iterator<char>(fb)), std::istreambuf_iterator<char>());
+    const wav::Formato x = wav::le_cabecalho(a), y = wav::le_cabecalho(b);
+    if (!y.ok || y.freq != x.freq || y.canais != x.canais || y.bits != x.bits) {
+        std::fprintf(stderr, "audio: DIFFERS: %s is not a WAV of the run's format (%u Hz, %u channels, 16 bits)\n",
+                     ref.c_str(), x.freq, x.canais);
+        return false;
+    }
+    const size_t bloco = static_cast<size_t>(x.canais) * 2, n = std::min(a.size(), b.size());
+    size_t i = wav::CABECALHO;
+    while (i < n && a[i] == b[i]) i++;
+    if (i == a.size() && a.size() == b.size()) {
+        std::printf("audio: matches %s\n", ref.c_str());
+        return true;
+    }
+    const double t = static_cast<double>((i - wav::CABECALHO) / bloco) / x.freq;
+    if (i == n)
+        std::fprintf(stderr, "audio: DIFFERS from %s: it lasts %.3f s, the run's %.3f s\n", ref.c_str(),
+                     static_cast<double>((b.size() - wav::CABECALHO) / bloco) / x.freq,
+                     static_cast<double>((a.size() - wav::CABECALHO) / bloco) / x.freq);
+    else
+        std::fprintf(stderr, "audio: DIFFERS from %s from %.4f s on (sample frame %zu); the run's is %s\n",
+                     ref.c_str(), t, (i - wav::CABECALHO) / bloco, wav_.c_str());
+    return false;
 }
 
 // PNGs in the references' folder that no shot of this run made.
@@ -362,5 +401,7 @@ int main(int argc, char** argv) {
     c.esperado = op.esperado;
     c.mascara = op.mascara;
     c.tolerancia = op.tolerancia;
-    return imagem::compara(c, fotos) ? OK : sessao::DIFERE;
+    const bool fotos_iguais = imagem::compara(c, fotos);
+    const bool audio_igual = !s.disco || compara_audio(s.saida, op.esperado);
+    return fotos_iguais && audio_igual ? OK : sessao::DIFERE;
 }
