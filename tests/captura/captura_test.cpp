@@ -351,7 +351,8 @@ TEST(Captura, EscreveSoNaPastaDeSaida) {
         {{"--roteiro", "/dev/zero"}, "cannot read the timeline /dev/zero: not a regular file"},
         {{"--roteiro", tmp.dir + "/nada"}, "cannot read the timeline " + tmp.dir + "/nada: No such file"},
         {{"-e", "frame 2 shot a", "-e", "frame 3 shot a"}, "-e 2: the shot \"a\" is taken already at -e 1"},
-        {{"--referencias", "--audio", "disco"}, "--referencias writes the shots alone"},
+        {{"--referencias", "--gif", "g"}, "--referencias writes the references alone"},
+        {{"--relogio", "real", "--audio", "disco", "--referencias"}, "audio is compared on the fixed clock only"},
     };
     for (const Caso& c : casos) {
         Args b = {"--saida", tmp.dir + "/nova"};
