@@ -352,7 +352,6 @@ TEST(Captura, EscreveSoNaPastaDeSaida) {
         {{"--roteiro", tmp.dir + "/nada"}, "cannot read the timeline " + tmp.dir + "/nada: No such file"},
         {{"-e", "frame 2 shot a", "-e", "frame 3 shot a"}, "-e 2: the shot \"a\" is taken already at -e 1"},
         {{"--referencias", "--gif", "g"}, "--referencias writes the references alone"},
-        {{"--relogio", "real", "--audio", "disco", "--referencias"}, "audio is compared on the fixed clock only"},
     };
     for (const Caso& c : casos) {
         Args b = {"--saida", tmp.dir + "/nova"};

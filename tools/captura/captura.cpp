@@ -74,7 +74,9 @@ Options:
   --esperado DIR      compare each shot NAME with DIR/NAME.png; a mismatch
                       writes NAME.diff.png (red: differs, blue: masked) and
                       makes the exit status 1, as does a DIR/NAME.png that
-                      no shot made; DIR is not the output folder
+                      no shot made; DIR is not the output folder. With
+                      --audio disco a DIR/audio.wav is compared sample for
+                      sample with the run's (fixed clock only)
   --tolerancia N      largest difference per colour channel still equal
                       (0 to 255; 0)
   --mascara FILE      pixels black or transparent in FILE are not compared
@@ -83,8 +85,6 @@ Options:
                       and audio.wav with --audio disco (saida.txt goes at the
                       end of a good run; no --gif or --esperado); PNGs in DIR
                       that no shot made are named
-With --esperado and --audio disco (fixed clock), a DIR/audio.wav is compared
-sample for sample with the run's: a difference makes the exit status 1.
   --dir DIR           the game's working directory (default: the current one)
   --tela WxH          the X server's screen (16 to 8192 each; 1024x768)
   --limite S          longest wait for the game at any point (1 to 86400 s; 60)
@@ -240,8 +240,6 @@ Opcoes le_opcoes(int argc, char** argv) {
     if (s.jogo.empty()) erro_uso("no game given");
     if (o.referencias && (!s.gif.empty() || !o.esperado.empty()))
         erro_uso("--referencias writes the references alone: no --gif or --esperado with it");
-    if (s.disco && !s.fixo && (o.referencias || !o.esperado.empty()))
-        erro_uso("audio is compared on the fixed clock only: --relogio real plays it as the machine does");
     return o;
 }
 
@@ -402,6 +400,7 @@ int main(int argc, char** argv) {
     c.mascara = op.mascara;
     c.tolerancia = op.tolerancia;
     const bool fotos_iguais = imagem::compara(c, fotos);
-    const bool audio_igual = !s.disco || compara_audio(s.saida, op.esperado);
+    // On the real clock the sound follows the machine: it is not compared.
+    const bool audio_igual = !s.disco || !s.fixo || compara_audio(s.saida, op.esperado);
     return fotos_iguais && audio_igual ? OK : sessao::DIFERE;
 }
