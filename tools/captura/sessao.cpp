@@ -153,7 +153,10 @@ void inicia_guarda() {
     }
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_IGN);
     close(fd[1]);
-    // Nothing else of the tool's stays open in it.
+    // Nothing else of the tool's stays open in it, not even the caller's
+    // pipes on its standard output.
+    const int nulo = open("/dev/null", O_RDWR);
+    for (int f = 0; f < 3; f++) dup2(nulo, f);
     for (int f = 3; f < 1024; f++)
         if (f != fd[0]) close(f);
     long grupo = 0, xvfb = 0;
