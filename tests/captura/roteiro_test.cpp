@@ -105,6 +105,18 @@ roteiro::Roteiro le(const std::vector<std::string>& linhas, const roteiro::Relog
     return r;
 }
 
+// However many lines, a timeline holds a bounded number of events.
+TEST(Roteiro, EventosLimitados) {
+    roteiro::Roteiro r;
+    std::string erro;
+    int linhas = 0;
+    for (; linhas < 200 && erro.empty(); linhas++)
+        erro = roteiro::le_linha("frame 1 drag left 0 0 9 9 10000", "t:" + std::to_string(linhas + 1), FIXO, &r);
+    EXPECT_NE(erro.find("a timeline has at most 1000000 events"), std::string::npos) << erro;
+    EXPECT_LE(r.eventos.size(), roteiro::EVENTOS_MAX);
+    EXPECT_EQ(linhas, 100) << "each drag line is 10003 events: the 100th passes the bound";
+}
+
 // The earliest end ends the run, whatever the order of the lines; each line
 // after it is named once in a warning; events at the end frame still run.
 TEST(Roteiro, OPrimeiroFimVale) {

@@ -110,7 +110,8 @@ to 10000000; a shot at frame N is the picture of frame N, and input at
 frame N reaches the game in frame N + 1; SDL's own timing (double clicks)
 keeps the real clock. With the real clock, times count from the window's
 appearance. Auto-repeat is off: a held key sends one press. Coordinates
-are -32768 to 32767, a drag has at most 10000 steps, a GIF 10000 pictures.
+are -32768 to 32767; a drag has at most 10000 steps, a timeline 1000000
+events, a GIF 10000 pictures and 256 MiB.
 
 Exit status: 0 all well, 1 a frame differs from its reference, 2 bad usage
 or timeline (refused before the run), 3 the run failed (the message says

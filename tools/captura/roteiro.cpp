@@ -246,6 +246,8 @@ std::string le_linha(const std::string& original, const std::string& onde, const
         return recusa("unknown event or wrong arguments");
     }
     if (!erro.empty()) return erro;
+    if (r->eventos.size() + novos.size() > EVENTOS_MAX)
+        return recusa("a timeline has at most " + std::to_string(EVENTOS_MAX) + " events");
     r->eventos.insert(r->eventos.end(), novos.begin(), novos.end());
     return "";
 }

@@ -1,6 +1,7 @@
 // roteiro.h -- gui-captura's timeline: its lines read into events, and the
 // run planned from them. Pure code: no X server, no files, no processes.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ constexpr double SEGUNDOS_MAX = 100'000;   // last second of a run on the real c
 constexpr int COORD_MIN = -32768, COORD_MAX = 32767;  // X's 16-bit coordinates
 constexpr long PASSOS_ARRASTO_MAX = 10'000;           // motion steps of one drag
 constexpr long GIF_MAX = 10'000;                      // pictures of one GIF
+constexpr size_t EVENTOS_MAX = 1'000'000;             // events of one timeline
 constexpr double PASSO_ARRASTO_S = 1.0 / 60;  // real clock: time between drag steps
 constexpr double MARGEM_REAL_S = 0.5;         // real clock: run on after the last event
 

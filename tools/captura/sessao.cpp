@@ -62,6 +62,7 @@ constexpr const char* RELOGIO_SO = "gui-relogio.so";  // the fixed clock, preloa
 constexpr double ESTAVEL_S = 1.0;
 constexpr double FIM_S = 10;        // wait for the game to end after SIGTERM
 constexpr int ESPIA_MS = 20;        // polling step while waiting
+constexpr size_t GIF_BYTES_MAX = size_t{256} << 20;  // a GIF beyond this ends the run
 // The disk audio driver and the fixed clock write what the framework opens:
 // S16LE stereo 44100 Hz.
 constexpr int AUDIO_FREQ = 44100, AUDIO_CANAIS = 2;
@@ -654,6 +655,9 @@ void executa(const Evento& e, gif::Gif* g, std::vector<std::string>* fotos) {
     }
     case Tipo::GIF:
         g->quadro(captura());
+        if (g->dados.size() > GIF_BYTES_MAX)
+            falha("the GIF passed 256 MiB at frame " + std::to_string(static_cast<long>(e.quando)) +
+                  ": lower --gif-fps or shorten the run");
         break;
     case Tipo::FIM:
         break;
