@@ -4,7 +4,7 @@
 // frame with a reference picture. It writes into its output folder only.
 //
 // This file reads the command line and checks everything it names before
-// the run; roteiro.cpp reads the timeline, sessao.cpp plays it, imagem.cpp
+// the run; roteiro.cpp reads the timeline, corrida.cpp plays it, imagem.cpp
 // and gif.h write and compare the pictures.
 #include <signal.h>
 #include <sys/stat.h>
@@ -25,13 +25,13 @@
 #include "imagem.h"
 #include "protocolo_relogio.h"
 #include "roteiro.h"
-#include "sessao.h"
+#include "corrida.h"
 #include "wav.h"
 
 namespace {
 
-using sessao::OK;
-using sessao::USO;
+using corrida::OK;
+using corrida::USO;
 
 // Bounds of the options, checked before use.
 constexpr long FPS_MAX = static_cast<long>(relogio::FPS_MAX);
@@ -119,7 +119,7 @@ why; everything the run started has ended).
 )";
 
 struct Opcoes {
-    sessao::Opcoes sessao;
+    corrida::Opcoes corrida;
     std::string roteiro, esperado, mascara;
     std::vector<std::string> linhas;
     int tolerancia = 0;
@@ -148,14 +148,14 @@ bool nome_simples(const std::string& n) {
 }
 
 void ao_sinal(int sig) {
-    sessao::encerra_filhos();
+    corrida::encerra_filhos();
     signal(sig, SIG_DFL);
     raise(sig);
 }
 
 Opcoes le_opcoes(int argc, char** argv) {
     Opcoes o;
-    sessao::Opcoes& s = o.sessao;
+    corrida::Opcoes& s = o.corrida;
     int i = 1;
     auto valor = [&](const char* opcao) -> std::string {
         if (i + 1 >= argc) erro_uso(std::string(opcao) + " needs a value");
@@ -174,7 +174,7 @@ Opcoes le_opcoes(int argc, char** argv) {
         if (a == "-h" || a == "--help") {
             std::fputs(AJUDA, stdout);
             std::printf("\nThe game runs with SDL_VIDEODRIVER=x11 on the private display, and with");
-            for (const sessao::Padrao& p : sessao::AMBIENTE_PADRAO) std::printf(" %s=%s", p.nome, p.valor);
+            for (const corrida::Padrao& p : corrida::AMBIENTE_PADRAO) std::printf(" %s=%s", p.nome, p.valor);
             std::printf("\nunless the environment sets them.\n");
             std::exit(OK);
         } else if (a == "--saida") {
@@ -265,7 +265,7 @@ bool mesmo(const std::string& a, const std::string& b) {
 }
 
 // A mask checked before the run: a PNG no bigger than the screen, decoded.
-void confere_mascara(const std::string& caminho, const sessao::Opcoes& s) {
+void confere_mascara(const std::string& caminho, const corrida::Opcoes& s) {
     int w = 0, h = 0;
     std::string porque;
     if (!imagem::tamanho_png(caminho, &w, &h, &porque)) erro_uso("cannot read the mask " + caminho + ": " + porque);
@@ -332,7 +332,7 @@ int main(int argc, char** argv) {
     // "wrote" and "DIFFERS" lines in the order they happen, also in a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Opcoes op = le_opcoes(argc, argv);
-    sessao::Opcoes& s = op.sessao;
+    corrida::Opcoes& s = op.corrida;
 
     const roteiro::Relogio relogio = {s.fixo, s.fps};
     roteiro::Roteiro r;
@@ -387,7 +387,7 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     std::vector<std::string> fotos;
-    const int rc = sessao::roda(s, plano, &fotos);
+    const int rc = corrida::roda(s, plano, &fotos);
     if (rc != OK) return rc;
     if (op.referencias) {
         std::remove((s.saida + "/" + SAIDA_JOGO).c_str());
@@ -403,5 +403,5 @@ int main(int argc, char** argv) {
     const bool fotos_iguais = imagem::compara(c, fotos);
     // On the real clock the sound follows the machine: it is not compared.
     const bool audio_igual = !s.disco || !s.fixo || compara_audio(s.saida, op.esperado);
-    return fotos_iguais && audio_igual ? OK : sessao::DIFERE;
+    return fotos_iguais && audio_igual ? OK : corrida::DIFERE;
 }

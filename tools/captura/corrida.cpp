@@ -1,11 +1,11 @@
-// sessao.cpp -- gui-captura's run: processes, Xvfb, the game, its window,
+// corrida.cpp -- gui-captura's run: processes, Xvfb, the game, its window,
 // XTest, the fixed clock's socket and the loop over the timeline.
 //
 // Nothing it starts outlives it: Xvfb and the game die with it
 // (PR_SET_PDEATHSIG), the game runs in a process group of its own that is
 // killed whole at the end of every run, and a small guard process kills
 // that group and Xvfb should the tool itself be killed outright.
-#include "sessao.h"
+#include "corrida.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -40,7 +40,7 @@
 #define RELOGIO_RELATIVO "../lib/gui"
 #endif
 
-namespace sessao {
+namespace corrida {
 
 const Padrao AMBIENTE_PADRAO[2] = {
     // llvmpipe's rasteriser threads cost more than they save on a frame this
@@ -791,4 +791,4 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
     return OK;
 }
 
-}  // namespace sessao
+}  // namespace corrida

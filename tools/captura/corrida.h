@@ -1,4 +1,4 @@
-// sessao.h -- gui-captura's run: the private X server, the game in its own
+// corrida.h -- gui-captura's run: the private X server, the game in its own
 // process group, its window, XTest input, the fixed clock's socket, and
 // the loop that plays the timeline.
 #pragma once
@@ -7,7 +7,7 @@
 
 #include "roteiro.h"
 
-namespace sessao {
+namespace corrida {
 
 // Exit statuses of the tool.
 constexpr int OK = 0, DIFERE = 1, USO = 2, FALHA = 3;
@@ -39,4 +39,4 @@ struct Padrao {
 };
 extern const Padrao AMBIENTE_PADRAO[2];
 
-}  // namespace sessao
+}  // namespace corrida
