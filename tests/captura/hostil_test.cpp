@@ -185,7 +185,7 @@ TEST_F(Hostil, JogosHostis) {
 
 // The tool killed outright, or its X server killed under it: nothing is
 // left; a dead X server is status 3 with its cause, noticed at once also on
-// the real clock (the next event is 100 s away).
+// the real clock (the next event is 1000 s away, the run given 120 s).
 TEST_F(Hostil, MortosNoMeioDaCorrida) {
     struct Caso {
         const char* nome;
@@ -196,7 +196,7 @@ TEST_F(Hostil, MortosNoMeioDaCorrida) {
     } casos[] = {
         {"tool killed", "ferramenta", {"-e", "frame 1000000 shot x"}, 128 + SIGKILL, ""},
         {"X server killed, fixed clock", "xvfb", {"-e", "frame 1000000 shot x"}, 3, "the X server"},
-        {"X server killed, real clock", "xvfb", {"--relogio", "real", "-e", "at 100 shot x"}, 3, "the X server"},
+        {"X server killed, real clock", "xvfb", {"--relogio", "real", "-e", "at 1000 shot x"}, 3, "the X server"},
     };
     for (const Caso& c : casos) {
         const std::string dir = tmp->dir + "/morto-" + c.quem + std::to_string(c.opcoes.size()), marca = dir;
