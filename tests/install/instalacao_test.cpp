@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "fora.h"
 #include "janelas.h"
 #include "processo.h"
 
@@ -26,7 +27,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-constexpr double PASSO_S = 600;  // bound on one install, configure or build step
 constexpr double LIMITE_S = 30;  // bound on every wait for a played game
 
 // The sanitizer flags a game needs against a sanitized framework, or none.
@@ -47,16 +47,8 @@ bool existe(const std::string& caminho, bool executavel = false) {
 using processo::descreve;
 using processo::Temporario;
 
-// Runs a build step, its result in *saida when given; on failure the
-// command and its output become the message.
-testing::AssertionResult passo(const Args& argv, const Args& env = {}, processo::Resultado* saida = nullptr) {
-    const auto r = processo::executa(argv, env, PASSO_S);
-    if (saida) *saida = r;
-    if (r.status == 0) return testing::AssertionSuccess();
-    std::string cmd;
-    for (const auto& a : argv) cmd += a + " ";
-    return testing::AssertionFailure() << cmd << "-> " << descreve(r);
-}
+using fora::passo;
+using fora::PASSO_S;
 
 // The build installed once into a fresh prefix, shared by every case.
 class Instalado : public testing::Test {
@@ -236,9 +228,10 @@ struct Fora {
     const char* nome;
     const char* fonte;       // the folder copied out of the tree
     Como como;
-    const char* lingua;      // "C" or "CXX": the compiler a CMake build is given
-    Args opcoes;             // the compiler's options of a PKG_CONFIG build, or the
-                             // -D arguments of a CMAKE one beyond the usual
+    const char* lingua;      // "C" or "CXX": the compiler that builds the game
+    const char* flags;       // its flags: CMAKE_<lingua>_FLAGS, CFLAGS or CXXFLAGS, or
+                             // the options of a PKG_CONFIG build's command
+    Args definicoes;         // -D arguments of a CMAKE build beyond the usual ones
     const char* arquivo;     // the source file of a PKG_CONFIG build
     const char* programa;    // the program built, from the folder
     void (*prepara)(const std::string& dir);  // changes the copy before the build, or null
@@ -394,33 +387,56 @@ void testa_tela(const Contexto& c) {
 }
 #endif
 
-const Args C99 = {"-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror"};
-const Args CXX17 = {"-std=c++17"};
+// The game in C with the template's own CMakeLists.txt and Makefile, as
+// main.c: both build it as C, with the C compiler.
+void como_modelo(const std::string& dir) {
+    namespace fs = std::filesystem;
+    for (const char* f : {"CMakeLists.txt", "Makefile"})
+        fs::copy_file(std::string(GUI_MODELO_DIR) + "/" + f, dir + "/" + f, fs::copy_options::overwrite_existing);
+    fs::rename(dir + "/jogo.c", dir + "/main.c");
+}
+
+// The words of a text.
+Args palavras(const std::string& s) {
+    Args v;
+    std::istringstream in(s);
+    for (std::string p; in >> p;) v.push_back(p);
+    return v;
+}
+
+const char* const C99 = "-std=c99 -Wall -Wextra -Wpedantic -Werror";
 
 // Each case needs what its build and its play need; those whose tools are
 // missing are left out when the test is configured.
 std::vector<Fora> casos() {
     std::vector<Fora> v = {
         // The bare game accepts this version of the package alone, and no game target.
-        {"SemJanela_PacoteCMake", GUI_FORA_DIR, Como::CMAKE, "CXX", {"-DVERSAO=" GUI_VERSAO_PROJETO}, "",
+        {"SemJanela_PacoteCMake", GUI_FORA_DIR, Como::CMAKE, "CXX", "", {"-DVERSAO=" GUI_VERSAO_PROJETO}, "",
          "build/g", nullptr, roda_um_quadro},
-        {"SemJanela_PkgConfig", GUI_FORA_DIR, Como::PKG_CONFIG, "CXX", CXX17, "jogo.cpp", "g", nullptr,
+        {"SemJanela_PkgConfig", GUI_FORA_DIR, Como::PKG_CONFIG, "CXX", "-std=c++17", {}, "jogo.cpp", "g", nullptr,
          roda_um_quadro},
     };
 #if GUI_COM_XDOTOOL
-    v.push_back({"Modelo_PacoteCMake", GUI_MODELO_DIR, Como::CMAKE, "CXX", {}, "", "build/jogo", nullptr,
+    const bool com_make = std::string(GUI_MAKE).size() > 0, com_cc = std::string(GUI_CC).size() > 0;
+    v.push_back({"Modelo_PacoteCMake", GUI_MODELO_DIR, Como::CMAKE, "CXX", "", {}, "", "build/jogo", nullptr,
                  joga_modelo});
-    if (std::string(GUI_MAKE).size())
-        v.push_back({"Modelo_MakefilePkgConfig", GUI_MODELO_DIR, Como::MAKE, "CXX", {}, "", "jogo", nullptr,
-                     joga_modelo});
-    if (std::string(GUI_CC).size()) {
-        v.push_back({"JogoEmC_PacoteCMake", GUI_JOGO_C_DIR, Como::CMAKE, "C", {}, "", "build/jogo", nullptr, joga_c});
-        v.push_back({"JogoEmC_PkgConfig", GUI_JOGO_C_DIR, Como::PKG_CONFIG, "C", C99, "jogo.c", "jogo", nullptr,
+    if (com_make)
+        v.push_back({"Modelo_MakefilePkgConfig", GUI_MODELO_DIR, Como::MAKE, "CXX", "-std=c++17 -O2 -Wall -Wextra",
+                     {}, "", "jogo", nullptr, joga_modelo});
+    if (com_cc) {
+        v.push_back({"JogoEmC_PacoteCMake", GUI_JOGO_C_DIR, Como::CMAKE, "C", "", {}, "", "build/jogo", nullptr,
                      joga_c});
+        v.push_back({"JogoEmC_PkgConfig", GUI_JOGO_C_DIR, Como::PKG_CONFIG, "C", C99, {}, "jogo.c", "jogo", nullptr,
+                     joga_c});
+        v.push_back({"JogoEmC_ModeloCMake", GUI_JOGO_C_DIR, Como::CMAKE, "C", "-Wall -Wextra -Wpedantic -Werror",
+                     {}, "", "build/jogo", como_modelo, joga_c});
     }
+    if (com_cc && com_make)
+        v.push_back({"JogoEmC_ModeloMake", GUI_JOGO_C_DIR, Como::MAKE, "C", C99, {}, "", "jogo", como_modelo,
+                     joga_c});
 #endif
 #if GUI_COM_CAPTURA
-    v.push_back({"Modelo_TesteDeTela", GUI_MODELO_DIR, Como::CMAKE, "CXX", {}, "", "build/jogo",
+    v.push_back({"Modelo_TesteDeTela", GUI_MODELO_DIR, Como::CMAKE, "CXX", "", {}, "", "build/jogo",
                  prepara_teste_de_tela, testa_tela});
 #endif
     return v;
@@ -433,44 +449,56 @@ TEST_P(ForaDaArvore, ConstroiContraOInstaladoERoda) {
     Temporario tmp("fora");
     ASSERT_FALSE(tmp.dir.empty()) << "no temporary folder";
     const std::string dir = tmp.dir + "/jogo";
-    std::error_code erro;
-    std::filesystem::copy(f.fonte, dir, std::filesystem::copy_options::recursive, erro);
-    ASSERT_FALSE(erro) << "copying " << f.fonte << ": " << erro.message();
+    ASSERT_TRUE(fora::copia(f.fonte, dir));
     if (f.prepara) f.prepara(dir);
     const bool em_c = std::string(f.lingua) == "C";
     const std::string compilador = em_c ? GUI_CC : GUI_CXX;
     const Args pc_env = {"PKG_CONFIG_PATH=" + lib() + "/pkgconfig"};
-    const std::string flags = GUI_SANITIZE_GAME_FLAGS;
+    const std::string san = GUI_SANITIZE_GAME_FLAGS;
+    const std::string flags = std::string(f.flags) + (san.empty() ? "" : " " + san);
+    processo::Resultado b;
 
     switch (f.como) {
     case Como::CMAKE: {
+        // Both compilers are named: a C game may come with a C++ project's
+        // CMakeLists.txt, the template's.
         Args conf = {GUI_CMAKE, "-S", dir, "-B", dir + "/build", "-DCMAKE_PREFIX_PATH=" + prefixo,
-                     std::string("-DCMAKE_") + f.lingua + "_COMPILER=" + compilador,
-                     "-DCMAKE_BUILD_TYPE=RelWithDebInfo"};
-        conf.insert(conf.end(), f.opcoes.begin(), f.opcoes.end());
-        if (!flags.empty())
-            conf.insert(conf.end(), {std::string("-DCMAKE_") + f.lingua + "_FLAGS=" + flags,
-                                     "-DCMAKE_EXE_LINKER_FLAGS=" + flags});
+                     "-DCMAKE_CXX_COMPILER=" GUI_CXX, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"};
+        if (em_c) conf.push_back("-DCMAKE_C_COMPILER=" + compilador);
+        conf.insert(conf.end(), f.definicoes.begin(), f.definicoes.end());
+        if (!palavras(flags).empty()) conf.push_back(std::string("-DCMAKE_") + f.lingua + "_FLAGS=" + flags);
+        if (!san.empty()) conf.push_back("-DCMAKE_EXE_LINKER_FLAGS=" + san);
         ASSERT_TRUE(passo(conf));
         // The package found is the one just installed.
         const std::string cache = processo::le_arquivo(dir + "/build/CMakeCache.txt");
         EXPECT_NE(cache.find("gui_DIR:PATH=" + lib() + "/cmake/gui"), std::string::npos) << cache;
-        ASSERT_TRUE(passo({GUI_CMAKE, "--build", dir + "/build"}));
+        ASSERT_TRUE(passo({GUI_CMAKE, "--build", dir + "/build", "--verbose"}, {}, &b));
+        EXPECT_NE(b.saida.find(compilador), std::string::npos) << "not compiled with " << compilador << "\n" << b.saida;
         break;
     }
-    case Como::MAKE:
-        ASSERT_TRUE(passo({GUI_MAKE, "-C", dir, "CXX=" + compilador,
-                           "CXXFLAGS=-std=c++17 -O2 -Wall -Wextra " + flags, "LDFLAGS=" + flags},
+    case Como::MAKE: {
+        ASSERT_FALSE(palavras(f.flags).empty()) << "a make case gives its flags";
+        const std::string cc = em_c ? "CC=" : "CXX=", cflags = em_c ? "CFLAGS=" : "CXXFLAGS=";
+        ASSERT_TRUE(passo({GUI_MAKE, "-C", dir, cc + compilador, cflags + flags, "LDFLAGS=" + san}, pc_env, &b));
+        const std::string primeiro = palavras(f.flags).empty() ? "" : " " + palavras(f.flags)[0];
+        EXPECT_NE(b.saida.find(compilador + primeiro), std::string::npos) << b.saida;
+        // Cleaning needs no pkg-config path and says nothing of it; then it
+        // builds again with flags of the author's own.
+        processo::Resultado c;
+        EXPECT_TRUE(passo({GUI_MAKE, "-C", dir, "-s", "clean"}, {"PKG_CONFIG_PATH="}, &c));
+        EXPECT_EQ(c.erro, "");
+        ASSERT_TRUE(passo({GUI_MAKE, "-C", dir, cc + compilador, cflags + palavras(f.flags)[0] + " " + san,
+                           "LDFLAGS=" + san},
                           pc_env));
         break;
+    }
     case Como::PKG_CONFIG: {
         processo::Resultado pc;
         ASSERT_TRUE(passo({"pkg-config", "--cflags", "--libs", "gui"}, pc_env, &pc));
         Args cmd = {compilador};
-        cmd.insert(cmd.end(), f.opcoes.begin(), f.opcoes.end());
+        for (const auto& a : palavras(f.flags)) cmd.push_back(a);
         cmd.insert(cmd.end(), {dir + "/" + f.arquivo, "-o", dir + "/" + f.programa});
-        std::istringstream s(pc.saida);
-        for (std::string a; s >> a;) cmd.push_back(a);
+        for (const auto& a : palavras(pc.saida)) cmd.push_back(a);
         cmd.insert(cmd.end(), SANITIZE.begin(), SANITIZE.end());
         ASSERT_TRUE(passo(cmd)) << pc.saida;
         break;

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,12 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr double LIMITE_S = 60;  // far beyond printing a usage on a loaded machine
 
-// Every file and folder under dir, by its path from there.
-std::set<std::string> arvore(const std::string& dir) {
-    std::set<std::string> v;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) v.insert(fs::relative(e.path(), dir).string());
-    return v;
-}
+using processo::arquivos;
 
 struct Script {
     const char* nome;
@@ -54,7 +48,7 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(tmp.dir.empty()) << "no temporary folder";
         fs::copy(SCRIPTS_DIR, tmp.dir + "/scripts", fs::copy_options::recursive);
-        antes = arvore(tmp.dir);
+        antes = arquivos(tmp.dir);
     }
     processo::Resultado roda(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {tmp.dir + "/scripts/" + GetParam().nome};
@@ -62,7 +56,7 @@ protected:
         return processo::executa(argv, {}, LIMITE_S);
     }
     processo::Temporario tmp{"scripts"};
-    std::set<std::string> antes;
+    std::vector<std::string> antes;
 };
 
 // The usage is the comment at the top: its first line starts the output.
@@ -73,7 +67,7 @@ TEST_P(Scripts, AjudaSoMostraOUso) {
         EXPECT_EQ(r.status, 0) << a << "\n" << processo::descreve(r);
         EXPECT_GT(r.saida.size(), 40u) << a << ": no usage\n" << processo::descreve(r);
         EXPECT_EQ(r.erro, "") << a;
-        EXPECT_EQ(arvore(tmp.dir), antes) << a << " made files";
+        EXPECT_EQ(arquivos(tmp.dir), antes) << a << " made files";
     }
 }
 
@@ -90,7 +84,7 @@ TEST_P(Scripts, ArgumentoDesconhecidoDaStatus2) {
         // The whole usage, or argparse's short form of it, on standard error.
         EXPECT_TRUE(r.erro.find(ajuda.saida) != std::string::npos || r.erro.rfind("usage: ", 0) == 0)
             << caso << ": standard error is\n" << r.erro << "\nexpected the usage:\n" << ajuda.saida;
-        EXPECT_EQ(arvore(tmp.dir), antes) << caso << " made files";
+        EXPECT_EQ(arquivos(tmp.dir), antes) << caso << " made files";
     }
 }
 

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -101,6 +102,16 @@ std::vector<std::string> linhas(const std::string& texto) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         v.push_back(l);
     }
+    return v;
+}
+
+std::vector<std::string> arquivos(const std::string& dir) {
+    std::vector<std::string> v;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        v.push_back(std::filesystem::relative(it->path(), dir).string());
+    std::sort(v.begin(), v.end());
     return v;
 }
 
@@ -308,25 +319,51 @@ std::string Fundo::relato() {
     return descreve(resultado());
 }
 
+namespace {
+
+// Calls visita with every process's pid.
+void processos(const std::function<void(pid_t)>& visita) {
+    DIR* d = opendir("/proc");
+    if (d == nullptr) return;
+    while (dirent* e = readdir(d)) {
+        const std::string nome = e->d_name;
+        if (nome.empty() || nome.find_first_not_of("0123456789") != std::string::npos) continue;
+        visita(static_cast<pid_t>(std::atoi(nome.c_str())));
+    }
+    closedir(d);
+}
+
+}  // namespace
+
+std::vector<pid_t> com_ambiente(const std::string& entrada) {
+    std::vector<pid_t> v;
+    processos([&](pid_t pid) {
+        const std::string env = le_arquivo("/proc/" + std::to_string(pid) + "/environ");
+        bool tem = false;
+        for (size_t i = 0; i < env.size() && !tem;) {
+            const size_t f = env.find('\0', i);
+            tem = env.compare(i, (f == std::string::npos ? env.size() : f) - i, entrada) == 0;
+            i = f == std::string::npos ? env.size() : f + 1;
+        }
+        if (tem && vivo(pid)) v.push_back(pid);
+    });
+    return v;
+}
+
 std::vector<pid_t> do_grupo(pid_t g) {
     std::vector<pid_t> v;
-    DIR* d = opendir("/proc");
-    if (d == nullptr) return v;
-    while (dirent* e = readdir(d)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
-        if (pid <= 0) continue;
+    processos([&](pid_t pid) {
         // /proc/<pid>/stat: pid (comm) state ppid pgrp session ...; comm may
         // hold spaces and parentheses, so read from the last ')'.
-        std::string st = le_arquivo("/proc/" + std::string(e->d_name) + "/stat");
+        std::string st = le_arquivo("/proc/" + std::to_string(pid) + "/stat");
         const auto fecha = st.rfind(')');
-        if (fecha == std::string::npos) continue;
+        if (fecha == std::string::npos) return;
         std::istringstream campos(st.substr(fecha + 1));
         char estado = 0;
         long ppid = 0, pgrp = 0, sessao = 0;
         campos >> estado >> ppid >> pgrp >> sessao;
         if (pgrp == g || sessao == g) v.push_back(pid);
-    }
-    closedir(d);
+    });
     return v;
 }
 

@@ -25,6 +25,9 @@ std::string le_arquivo(const std::string& caminho);
 // program writes them).
 std::vector<std::string> linhas(const std::string& texto);
 
+// Every file and folder under dir, by its path from there, sorted.
+std::vector<std::string> arquivos(const std::string& dir);
+
 // The path of the program nome on $PATH; empty when there is none.
 std::string no_path(const std::string& nome);
 
@@ -100,6 +103,10 @@ struct Fundo {
 
 // Processes whose process group or session is g.
 std::vector<pid_t> do_grupo(pid_t g);
+
+// Processes alive (zombies aside) whose environment holds the entry
+// "NAME=value" given: what a run marked so has left.
+std::vector<pid_t> com_ambiente(const std::string& entrada);
 
 // A run on a new pseudo-terminal, as from an interactive shell: the program
 // leads a session, standard input, output and error all on the terminal.
