@@ -7,6 +7,7 @@
 // command to run as root.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -90,6 +91,39 @@ TEST_P(Scripts, ArgumentoDesconhecidoDaStatus2) {
 
 INSTANTIATE_TEST_SUITE_P(Todos, Scripts, testing::ValuesIn(SCRIPTS),
                          [](const testing::TestParamInfo<Script>& i) { return std::string(i.param.nome); });
+
+#ifdef GUI_CAPTURA
+// scripts/capture takes every option gui-captura's --help lists, with its
+// value: an unknown argument after them is the one refused.
+TEST(Capture, AceitaAsOpcoesDaFerramenta) {
+    const auto ajuda = processo::executa({GUI_CAPTURA, "--help"}, {}, LIMITE_S);
+    ASSERT_EQ(ajuda.status, 0) << processo::descreve(ajuda);
+    processo::Temporario tmp("capture");
+    ASSERT_FALSE(tmp.dir.empty()) << "no temporary folder";
+    fs::copy(SCRIPTS_DIR, tmp.dir + "/scripts", fs::copy_options::recursive);
+    int opcoes = 0;
+    bool nas_opcoes = false;
+    for (const std::string& l : processo::linhas(ajuda.saida)) {
+        if (l == "Options:") nas_opcoes = true;
+        if (!nas_opcoes || l.rfind("  -", 0) != 0) continue;
+        if (l.rfind("  -h", 0) == 0) continue;
+        std::istringstream s(l);
+        std::string opcao, valor;
+        s >> opcao >> valor;
+        // A value is written in capitals or as choices, "fixo|real".
+        const bool com_valor = !valor.empty() && (std::isupper(static_cast<unsigned char>(valor[0])) ||
+                                                  valor.find('|') != std::string::npos);
+        std::vector<std::string> argv = {tmp.dir + "/scripts/capture", opcao};
+        if (com_valor) argv.push_back(valor.substr(0, valor.find('|')));
+        argv.push_back("--nao-existe");
+        const auto r = processo::executa(argv, {}, LIMITE_S);
+        EXPECT_EQ(r.status, 2) << opcao << "\n" << processo::descreve(r);
+        EXPECT_NE(r.erro.find("unknown argument '--nao-existe'"), std::string::npos) << opcao << "\n" << r.erro;
+        opcoes++;
+    }
+    EXPECT_GT(opcoes, 10) << "no options read from:\n" << ajuda.saida;
+}
+#endif
 
 // A user who is not root, with no sudo on the PATH: one line names the
 // exact command to run as root, status 1, nothing installed.
