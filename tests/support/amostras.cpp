@@ -1,3 +1,4 @@
+// WAV files for the tests and the disk audio driver's recordings.
 #include "amostras.h"
 
 #include <algorithm>

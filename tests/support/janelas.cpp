@@ -1,3 +1,5 @@
+// Windows of a private X server: waiting for one, listing them, input,
+// reading the screen back and asking a window to close.
 #include "janelas.h"
 
 #include <X11/Xlib.h>

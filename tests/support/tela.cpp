@@ -1,3 +1,4 @@
+// Frames: read back from the framework's renderer, and their boxes.
 #include "tela.h"
 
 #include <SDL.h>
