@@ -5,28 +5,45 @@
 //
 // 1. jogo_desenho's canvas equals, pixel for pixel, the frame the same game
 //    reads back on the desktop (JOGO, run on $DISPLAY).
-// 2. Skyrazer: an 800 x 600 canvas showing the city and the helicopter, a
-//    bomb after a Space release, a hit taking three blocks off a building
-//    and "3" at the score's place; the canvas has the keyboard from the
-//    start, shows no focus ring, and keys do not scroll the page.
-// 3. jogo_som: after a click and a key, the page's audio runs and the sound
-//    plays to its end.
-// 4. The template, built from the installed framework (modelo.sh): the ball
-//    goes where the left button is pressed; Escape ends the game and the
-//    framework shuts SDL down.
+// 2. Skyrazer: before the first key nothing runs and the page says how to
+//    start and how to play (no sound hint: it plays none); then an 800 x 600
+//    canvas showing the city and the helicopter, a bomb after a Space
+//    release, a hit taking three blocks off a building and "3" at the
+//    score's place; the canvas has the keyboard from the start, shows no
+//    focus ring, and keys do not scroll a page that could scroll.
+// 3. jogo_som: the sound hint before the start; after a click and a key,
+//    the page's audio runs and the sound plays to its end.
+// 4. The template, built from the installed framework (modelo.sh), in an
+//    800 x 500 window: the whole canvas in view at the game's ratio, the
+//    ball goes where the scaled canvas is clicked; Escape ends the game, the
+//    framework shuts SDL down and the page keeps the last picture, pixel for
+//    pixel, with the message that the game has ended.
 // 5. Bolhas: its sounds, packed into the page, sit where the game opens
 //    them, and clicks all over it (popping bubbles) bring no load error.
-// 6. In a browser without WebGL, or without WebAssembly, the page says so.
+// 6. A phone (390 x 844, touch, 3 device pixels a pixel), through
+//    scripts/web serve: the canvas whole in view at the game's ratio, no
+//    sideways scroll; a tap starts Skyrazer and a tap drops its bomb; a tap
+//    at the middle of Bolhas' scaled canvas pops its start bubble.
+// 7. A hidden page: no frames while hidden, and the hidden time never
+//    reaches gui_tique (jogo_desenho adds up its ticks); Skyrazer's
+//    helicopter has not moved on.
+// 8. The page opened as a file says that it must be served.
+// 9. scripts/web serve: gzip-compressed pages with their types, no folder
+//    listing, no build files, no traceback on a NUL, one line when the port
+//    is taken.
+// 10. In a browser without WebGL, or without WebAssembly, the page says so.
 // Every page: no page error, and no request outside the page's folder.
 // Ends with 0 when all pass, 1 on a failure, 77 (skip) when the browser
 // cannot start.
 'use strict';
 const fs = require('fs');
 const http = require('http');
+const net = require('net');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 const { spawn } = require('child_process');
-const puppeteer = require('puppeteer-core');
+const { servidor, lancador } = require('./lancador.js');
 
 const ESPERA_MS = 60000;  // longest wait for any condition; ends when it holds
 const L = 800, A = 600;   // both games' window
@@ -49,35 +66,6 @@ function falha(caso, msg) {
 }
 function passa(caso, msg) {
   console.log(`ok   ${caso}${msg ? ': ' + msg : ''}`);
-}
-
-// ---- A static server for the pages; every request is logged.
-const TIPOS = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.data': 'application/octet-stream' };
-const pedidos = [];
-function servidor() {
-  return new Promise((resolve) => {
-    const srv = http.createServer((req, res) => {
-      const url = decodeURIComponent(req.url.split('?')[0]);
-      pedidos.push(url);
-      const arq = path.join(paginas, path.normalize(url));
-      if (!arq.startsWith(paginas + path.sep) || !fs.existsSync(arq) || !fs.statSync(arq).isFile()) {
-        res.writeHead(404);
-        res.end();
-        return;
-      }
-      res.writeHead(200, { 'Content-Type': TIPOS[path.extname(arq)] || 'application/octet-stream' });
-      fs.createReadStream(arq).pipe(res);
-    });
-    srv.listen(0, '127.0.0.1', () => resolve(srv));
-  });
-}
-
-// ---- The browser.
-function chromium() {
-  for (const c of [process.env.CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser'])
-    if (c && fs.existsSync(c)) return c;
-  return null;
 }
 
 async function abre(browser, base, pagina, antes) {
@@ -120,6 +108,44 @@ async function espera(page, fn, arg1) {
   }
 }
 
+// The start: before the first key, click or tap the game has not run and
+// the page says how to start; the gesture starts it. Returns null when it
+// ran, or what went wrong.
+async function inicia(page, gesto) {
+  const antes = await page.evaluate(() => ({ rodou: !!(window.Module && Module.calledRun),
+    aviso: document.getElementById('aviso').textContent }));
+  if (antes.rodou) return 'the game ran before the first gesture';
+  if (!/press a key or tap to start/i.test(antes.aviso))
+    return `before the first gesture the page says "${antes.aviso}"`;
+  await gesto();
+  if (!await espera(page, () => window.Module && Module.calledRun))
+    return `the game did not start after the gesture; the page says "${await aviso(page)}"`;
+  return null;
+}
+const tecla = (page) => () => page.keyboard.press('Enter');
+
+// Where the canvas (or the kept last picture) lies in the window, whether
+// it is whole in view at the game's ratio, and whether the page scrolls.
+async function lugar(page, id = 'canvas') {
+  return page.evaluate((i) => {
+    const c = document.getElementById(i);
+    const r = c.getBoundingClientRect();
+    const d = document.documentElement;
+    return { x: r.left, y: r.top, w: r.width, h: r.height, cw: c.width, ch: c.height,
+             vw: innerWidth, vh: innerHeight, sw: d.scrollWidth, sh: d.scrollHeight,
+             textos: document.getElementById('textos').getBoundingClientRect().bottom };
+  }, id);
+}
+function inteiro(l) {  // what is wrong with the canvas' place, or null
+  if (l.x < 0 || l.y < 0 || l.x + l.w > l.vw + 0.5 || l.y + l.h > l.vh + 0.5)
+    return `canvas at ${l.x},${l.y} size ${l.w}x${l.h} is not whole in a ${l.vw}x${l.vh} window`;
+  if (Math.abs(l.w / l.h - l.cw / l.ch) > 0.01)
+    return `canvas shown ${l.w}x${l.h}, not at the game's ${l.cw}x${l.ch} ratio`;
+  if (l.sw > l.vw || l.sh > l.vh) return `the page scrolls: ${l.sw}x${l.sh} in ${l.vw}x${l.vh}`;
+  if (l.textos > l.vh + 0.5) return `the text lines end at ${l.textos}, below the window (${l.vh})`;
+  return null;
+}
+
 // WebGL canvases keep their pixels after presenting, so the page can read
 // back the last frame. Only the test asks for this.
 async function preserva(page) {
@@ -133,9 +159,9 @@ async function preserva(page) {
 }
 
 // The canvas as RGB bytes, row-major.
-async function le(page) {
-  const b64 = await page.evaluate(() => {
-    const c = document.getElementById('canvas');
+async function le(page, id = 'canvas') {
+  const b64 = await page.evaluate((i) => {
+    const c = document.getElementById(i);
     const t = document.createElement('canvas');
     t.width = c.width;
     t.height = c.height;
@@ -150,7 +176,7 @@ async function le(page) {
     for (let i = 0; i < rgb.length; i += 0x8000)
       s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
     return { w: c.width, h: c.height, b64: btoa(s) };
-  });
+  }, id);
   return { w: b64.w, h: b64.h, px: Buffer.from(b64.b64, 'base64') };
 }
 
@@ -203,6 +229,8 @@ async function casoDesenho(browser, base, dir) {
     return null;
   }
   const p = await abre(browser, base, '/tests/web/jogo_desenho.html', preserva);
+  const nao = await inicia(p.page, tecla(p.page));
+  if (nao) falha(caso, nao);
   if (!await espera(p.page, () => (window.Module && Module.quadros) >= 3)) {
     falha(caso, `the game drew no 3 frames; the page says "${await aviso(p.page)}"; console: ${p.consola.join(' | ')}`);
     limpa(caso, p);
@@ -250,6 +278,18 @@ async function casoSkyrazer(browser, base, desenho) {
   const caso = 'skyrazer';
   const p = await abre(browser, base, '/skyrazer.html', preserva);
   const page = p.page;
+  // Before the start: the how-to-play line, no sound hint, and the canvas
+  // already has the keyboard.
+  await espera(page, () => document.getElementById('como').textContent);
+  const linhas = await page.evaluate(() => ({ como: document.getElementById('como').textContent,
+    aviso: document.getElementById('aviso').textContent, foco: document.activeElement.id }));
+  if (!/Space.*tap.*bomb/i.test(linhas.como) || !/reload/i.test(linhas.como))
+    falha(caso, `the how-to-play line says "${linhas.como}"`);
+  else if (/sound/i.test(linhas.aviso)) falha(caso, `a sound hint on a game without sound: "${linhas.aviso}"`);
+  else if (linhas.foco !== 'canvas') falha(caso, `keyboard focus on "${linhas.foco}" before the start`);
+  else passa(caso + ' before the start', `"${linhas.aviso}" / "${linhas.como}"`);
+  const nao = await inicia(page, tecla(page));
+  if (nao) falha(caso, nao);
   const tam = await espera(page, () => {
     const c = document.getElementById('canvas');
     return window.Module && Module.calledRun && c.width === 800 && c.height === 600 &&
@@ -345,18 +385,27 @@ async function casoSkyrazer(browser, base, desenho) {
   } else {
     falha(caso, 'no reference glyphs for the score (the drawing case failed)');
   }
-  // In a window smaller than the page, the keys that scroll a page move
-  // only the game; the focused canvas shows no ring.
+  // The page fits any window, so it cannot scroll; a page that could (a
+  // tall block added, overflow on) still does not scroll by the game's
+  // keys, and the focused canvas shows no ring.
   await page.setViewport({ width: 700, height: 400 });
-  const rolavel = await page.evaluate(() => document.scrollingElement.scrollHeight > innerHeight);
-  if (!rolavel) falha(caso, 'the page fits a 700x400 window; the scroll check would prove nothing');
+  const cabe = inteiro(await lugar(page));
+  if (cabe) falha(caso, `in a 700x400 window: ${cabe}`);
+  const rolavel = await page.evaluate(() => {
+    for (const e of [document.documentElement, document.body]) e.style.overflow = 'auto';
+    const alto = document.createElement('div');
+    alto.style.cssText = 'height: 3000px; width: 3000px';
+    document.body.appendChild(alto);
+    return document.scrollingElement.scrollHeight > innerHeight;
+  });
+  if (!rolavel) falha(caso, 'the page with a tall block does not scroll; the scroll check would prove nothing');
   for (const k of ['Space', 'ArrowDown', 'ArrowRight', 'PageDown', 'End']) await page.keyboard.press(k);
   const rolou = await page.evaluate(() => ({ x: scrollX, y: scrollY,
     anel: getComputedStyle(document.activeElement).outlineStyle, foco: document.activeElement.id }));
   if (rolou.x !== 0 || rolou.y !== 0) falha(caso, `the keys scrolled the page to (${rolou.x}, ${rolou.y})`);
   else if (rolou.foco !== 'canvas' || rolou.anel !== 'none')
     falha(caso, `focus on "${rolou.foco}" with outline "${rolou.anel}"`);
-  else passa(caso + ' page', 'focus on the canvas from the start, no ring, no scrolling by keys');
+  else passa(caso + ' page', 'whole in 700x400, focus on the canvas from the start, no ring, no scrolling by keys');
   limpa(caso, p);
   await page.close();
 }
@@ -366,14 +415,16 @@ async function casoSom(browser, base) {
   const caso = 'sound';
   const p = await abre(browser, base, '/tests/web/jogo_som.html');
   const page = p.page;
+  const antes = await aviso(page);
+  if (!/press a key or tap to start.*sound/i.test(antes))
+    falha(caso, `before the start the page says "${antes}", no sound hint`);
+  const nao = await inicia(page, () => page.click('#canvas'));
+  if (nao) falha(caso, nao);
   if (!await espera(page, () => window.Module && Module.som)) {
     falha(caso, `the game did not start; the page says "${await aviso(p.page)}"; console: ${p.consola.join(' | ')}`);
     limpa(caso, p);
     return;
   }
-  const aviso = await page.$eval('#aviso', (e) => e.textContent);
-  if (!/click or press a key/i.test(aviso)) falha(caso, `before a gesture the page says "${aviso}"`);
-  await page.click('#canvas');
   await page.keyboard.press('KeyA');
   const som = await espera(page, () => Module.som.acabou &&
                                        Module.SDL2.audioContext.state === 'running' &&
@@ -395,8 +446,13 @@ async function casoSom(browser, base) {
 const MODELO = '/modelo/jogo/build-web/jogo.html';
 async function casoModelo(browser, base) {
   const caso = 'template';
-  const p = await abre(browser, base, MODELO, preserva);
+  const p = await abre(browser, base, MODELO, async (pg) => {
+    await preserva(pg);
+    await pg.setViewport({ width: 800, height: 500 });
+  });
   const page = p.page;
+  const nao = await inicia(page, () => page.click('#canvas'));
+  if (nao) falha(caso, nao);
   const tam = await espera(page, () => {
     const c = document.getElementById('canvas');
     return window.Module && Module.calledRun && c.width === 640 && c.height === 480 && document.title;
@@ -406,26 +462,46 @@ async function casoModelo(browser, base) {
     limpa(caso, p);
     return;
   }
+  const l = await lugar(page);
+  const fora = inteiro(l);
+  if (fora) falha(caso, `in an 800x500 window: ${fora}`);
+  else if (l.h >= 480) falha(caso, `in an 800x500 window the canvas is ${l.w}x${l.h}: not scaled down`);
+  else passa(caso + ' 800x500', `canvas shown at ${l.w.toFixed(1)}x${l.h.toFixed(1)}, whole, at 4:3`);
   const bola = (q, x, y) => cor(q, x, y).join() === '255,204,51';
   const ve = async (fn) => {
     const fim = Date.now() + ESPERA_MS;
     for (let q = await le(page); ; q = await le(page)) {
-      if (fn(q)) return true;
-      if (Date.now() > fim) return false;
+      if (fn(q)) return q;
+      if (Date.now() > fim) return null;
       await new Promise((r) => setTimeout(r, 50));
     }
   };
   if (!await ve((q) => bola(q, 320, 240))) falha(caso, 'no ball at the centre');
-  const c = await page.$('#canvas');
-  const box = await c.boundingBox();
-  await page.mouse.click(box.x + 100, box.y + 100);
-  if (!await ve((q) => bola(q, 100, 100) && !bola(q, 320, 240)))
-    falha(caso, 'the ball did not go to the click at (100, 100)');
-  else passa(caso, `"${tam}" 640x480, the ball followed the click`);
+  // A click at game pixel (100, 100) of the scaled canvas; the ball is 20
+  // pixels wide each way, so its middle lands within a pixel of that.
+  const k = l.w / 640;
+  await page.mouse.click(l.x + 100.5 * k, l.y + 100.5 * k);
+  const ultimo = await ve((q) => bola(q, 100, 100) && bola(q, 100 - 17, 100) && bola(q, 100 + 17, 100) &&
+                                 bola(q, 100, 100 - 17) && bola(q, 100, 100 + 17) && !bola(q, 320, 240));
+  if (!ultimo) falha(caso, 'the ball did not go to the click at game pixel (100, 100) of the scaled canvas');
+  else passa(caso, `"${tam}" 640x480, the ball followed the click on the scaled canvas`);
+  // The ball stands still now: the last frame is this picture.
+  const parado = await le(page);
   await page.keyboard.press('Escape');
-  const fim = await espera(page, () => Module.SDL2 && Module.SDL2.audioContext === undefined);
-  if (!fim) falha(caso, 'Escape did not end the game (SDL still holds its audio)');
-  else passa(caso + ' quit', 'Escape ended the loop and shut SDL down');
+  const fim = await espera(page, () => Module.SDL2 && Module.SDL2.audioContext === undefined &&
+                                       document.getElementById('aviso').textContent);
+  if (!fim) {
+    falha(caso, `Escape did not end the game (SDL still holds its audio); the page says "${await aviso(page)}"`);
+  } else {
+    const guardado = await le(page, 'fim');
+    const lf = await lugar(page, 'fim');
+    const difs = guardado.w === parado.w && guardado.h === parado.h ?
+      parado.px.filter((v, i) => v !== guardado.px[i]).length : -1;
+    if (!/has ended/i.test(fim) || !/reload/i.test(fim)) falha(caso + ' quit', `after the end the page says "${fim}"`);
+    else if (difs !== 0) falha(caso + ' quit', `the kept picture (${guardado.w}x${guardado.h}) differs from the last frame in ${difs} bytes`);
+    else if (inteiro(lf) || Math.abs(lf.w - l.w) > 0.5) falha(caso + ' quit', `the kept picture is shown ${lf.w}x${lf.h} at ${lf.x},${lf.y}`);
+    else passa(caso + ' quit', `Escape ended the loop and shut SDL down; the last picture stays; "${fim}"`);
+  }
   limpa(caso, p);
   await page.close();
 }
@@ -436,6 +512,8 @@ async function casoBolhas(browser, base) {
   const caso = 'bolhas';
   const p = await abre(browser, base, BOLHAS);
   const page = p.page;
+  const nao = await inicia(page, () => page.click('#canvas'));
+  if (nao) falha(caso, nao);
   const ok = await espera(page, () => {
     const c = document.getElementById('canvas');
     return window.Module && Module.calledRun && c.width === 640 && c.height === 480;
