@@ -389,10 +389,14 @@ async function casoSkyrazer(browser, base, desenho) {
   // tall block added, overflow on) still does not scroll by the game's
   // keys, and the focused canvas shows no ring.
   await page.setViewport({ width: 700, height: 400 });
+  // The page hears of the new size at the next frame.
+  await espera(page, () => document.getElementById('canvas').getBoundingClientRect().width < 700);
   const cabe = inteiro(await lugar(page));
   if (cabe) falha(caso, `in a 700x400 window: ${cabe}`);
   const rolavel = await page.evaluate(() => {
-    for (const e of [document.documentElement, document.body]) e.style.overflow = 'auto';
+    document.documentElement.style.overflow = 'auto';
+    document.body.style.overflow = 'visible';
+    document.body.style.height = 'auto';
     const alto = document.createElement('div');
     alto.style.cssText = 'height: 3000px; width: 3000px';
     document.body.appendChild(alto);
@@ -485,7 +489,8 @@ async function casoModelo(browser, base) {
                                  bola(q, 100, 100 - 17) && bola(q, 100, 100 + 17) && !bola(q, 320, 240));
   if (!ultimo) falha(caso, 'the ball did not go to the click at game pixel (100, 100) of the scaled canvas');
   else passa(caso, `"${tam}" 640x480, the ball followed the click on the scaled canvas`);
-  // The ball stands still now: the last frame is this picture.
+  // The ball stands still once it is there: the last frame is this picture.
+  await new Promise((r) => setTimeout(r, 500));
   const parado = await le(page);
   await page.keyboard.press('Escape');
   const fim = await espera(page, () => Module.SDL2 && Module.SDL2.audioContext === undefined &&
@@ -541,7 +546,262 @@ async function casoBolhas(browser, base) {
   await page.close();
 }
 
-// ---- 6. What the page says when the browser lacks what the game needs.
+// ---- 6. A phone: touch, a narrow window, 3 device pixels a pixel.
+const TELEFONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+async function casoTelefone(browser, base) {
+  for (const [nome, pagina, jogo] of [['skyrazer', '/skyrazer.html', 'bomba'],
+                                      ['bolhas', BOLHAS, 'bolha']]) {
+    const caso = `phone ${nome}`;
+    const p = await abre(browser, base, pagina, async (pg) => {
+      await preserva(pg);
+      await pg.setViewport(TELEFONE);
+    });
+    const page = p.page;
+    const c0 = await lugar(page);
+    const nao = await inicia(page, () => page.touchscreen.tap(c0.x + c0.w / 2, c0.y + c0.h / 2));
+    if (nao) {
+      falha(caso, nao);
+      limpa(caso, p);
+      await page.close();
+      continue;
+    }
+    await espera(page, () => document.getElementById('canvas').width !== 800 ||
+                             document.title !== 'gui');
+    await new Promise((r) => setTimeout(r, 200));
+    const l = await lugar(page);
+    const fora = inteiro(l);
+    if (fora) falha(caso, fora);
+    else if (l.w < 0.9 * (l.vw - 16)) falha(caso, `the canvas is ${l.w} CSS pixels wide in a ${l.vw} window`);
+    else passa(caso + ' fit', `${l.cw}x${l.ch} shown at ${l.w.toFixed(1)}x${l.h.toFixed(1)} in ${l.vw}x${l.vh}, no scroll`);
+    if (jogo === 'bomba') {
+      // Taps (Space pressed and released) until a white bomb shows.
+      let b = null;
+      const fim = Date.now() + ESPERA_MS;
+      while (!b && Date.now() < fim) {
+        await page.touchscreen.tap(l.x + l.w / 2, l.y + l.h * 0.9);
+        for (let k = 0; k < 3 && !b; k++) {
+          const q = await le(page);
+          for (let y = 60; y < A && !b; y++)
+            for (let x = 0; x < L && !b; x++) if (cor(q, x, y).join() === '255,255,255') b = { x, y };
+        }
+      }
+      if (!b) falha(caso, 'no bomb after taps');
+      else passa(caso + ' tap', `a tap dropped a bomb (white box at ${b.x},${b.y})`);
+    } else {
+      // The start bubble (radius 60) in the middle of the 640 x 480 game,
+      // tapped at the middle of the scaled canvas; a tap read unscaled
+      // would land near (180, 140), far from it.
+      const branco = (q) => { let n = 0; for (let y = 115; y < 165; y++) for (let x = 240; x < 400; x++)
+        if (cor(q, x, y).join() === '255,255,255') n++; return n; };
+      const antes = branco(await le(page));
+      await page.touchscreen.tap(l.x + l.w / 2, l.y + l.h / 2);
+      let depois = antes;
+      const fim = Date.now() + 5000;
+      while (depois > 0 && Date.now() < fim) depois = branco(await le(page));
+      if (antes === 0) falha(caso, 'no "BOLHAS" title over the start bubble before the tap');
+      else if (depois !== 0) falha(caso, `the tap at the canvas' middle did not pop the start bubble (title still shown)`);
+      else passa(caso + ' tap', 'a tap at the middle of the scaled canvas popped the start bubble');
+    }
+    limpa(caso, p);
+    await page.close();
+  }
+}
+
+// ---- 7. A hidden page is paused, and its hidden time is no tick.
+const OCULTO_MS = 3000;
+async function casoOculto(browser, base) {
+  const caso = 'hidden page';
+  const p = await abre(browser, base, '/tests/web/jogo_desenho.html');
+  const page = p.page;
+  const nao = await inicia(page, tecla(page));
+  if (nao || !await espera(page, () => Module.quadros >= 10)) {
+    falha(caso, nao || `the game drew no 10 frames; the page says "${await aviso(page)}"`);
+    limpa(caso, p);
+    await page.close();
+    return;
+  }
+  // Hidden as a background tab is: another page in front.
+  const antes = await page.evaluate(() => ({ q: Module.quadros, t: Module.tempo, agora: performance.now() }));
+  const outra = await browser.newPage();
+  await outra.bringToFront();
+  const oculta = await espera(page, () => document.visibilityState === 'hidden');
+  const durante0 = await page.evaluate(() => Module.quadros);
+  await new Promise((r) => setTimeout(r, OCULTO_MS));
+  const durante = await page.evaluate(() => Module.quadros);
+  await outra.close();
+  await page.bringToFront();
+  await espera(page, () => document.visibilityState === 'visible');
+  await espera(page, (q) => Module.quadros > q + 10, durante);
+  const depois = await page.evaluate(() => ({ q: Module.quadros, t: Module.tempo, dtMax: Module.dtMax,
+                                              agora: performance.now() }));
+  const real = (depois.agora - antes.agora) / 1000, jogado = depois.t - antes.t;
+  if (!oculta) falha(caso, 'the page never became hidden behind another one');
+  else if (durante !== durante0) falha(caso, `${durante - durante0} frames ran while hidden`);
+  else if (depois.dtMax > 1) falha(caso, `a tick of ${depois.dtMax.toFixed(3)} s reached gui_tique`);
+  else if (jogado > real - OCULTO_MS / 1000 + 0.25)
+    falha(caso, `${jogado.toFixed(2)} s of ticks in ${real.toFixed(2)} s with ${OCULTO_MS / 1000} s hidden`);
+  else passa(caso, `no frames while hidden; ${jogado.toFixed(2)} s of ticks in ${real.toFixed(2)} s ` +
+                   `(${OCULTO_MS / 1000} s hidden), longest tick ${(1000 * depois.dtMax).toFixed(0)} ms`);
+  limpa(caso, p);
+  await page.close();
+  await casoOcultoSkyrazer(browser, base);
+}
+
+// Skyrazer's helicopter, hidden for as long as it takes to cross the
+// window several times, comes back where it was.
+async function casoOcultoSkyrazer(browser, base) {
+  const caso = 'hidden skyrazer';
+  const p = await abre(browser, base, '/skyrazer.html', preserva);
+  const page = p.page;
+  const nao = await inicia(page, tecla(page));
+  if (nao) {
+    falha(caso, nao);
+    limpa(caso, p);
+    await page.close();
+    return;
+  }
+  const heli = async () => {  // the helicopter's top row, read from the frame in the page
+    const fim = Date.now() + ESPERA_MS;
+    while (Date.now() < fim) {
+      const y = await page.evaluate(() => {
+        const c = document.getElementById('canvas');
+        const t = document.createElement('canvas');
+        t.width = c.width; t.height = c.height;
+        const ctx = t.getContext('2d');
+        ctx.drawImage(c, 0, 0);
+        const d = ctx.getImageData(0, 0, t.width, t.height).data;
+        for (let i = 0; i < d.length; i += 4)
+          if (d[i] === 255 && d[i + 1] === 0 && d[i + 2] === 0) return Math.floor(i / 4 / t.width);
+        return null;
+      });
+      if (y !== null) return y;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    return null;
+  };
+  const y0 = await heli();
+  const outra = await browser.newPage();
+  await outra.bringToFront();
+  await new Promise((r) => setTimeout(r, OCULTO_MS));
+  await outra.close();
+  await page.bringToFront();
+  const y1 = await heli();
+  // 800 pixels/s across 800: at most one pass lower around the reads.
+  if (y0 === null || y1 === null) falha(caso, 'no helicopter on the canvas');
+  else if (y1 > y0 + 20) falha(caso, `the helicopter came back ${y1 - y0} pixels lower`);
+  else passa(caso, `the helicopter at row ${y0} before, ${y1} after ${OCULTO_MS / 1000} s hidden`);
+  limpa(caso, p);
+  await page.close();
+}
+
+// ---- 8. Opened as a file.
+async function casoArquivo(browser) {
+  const caso = 'page opened as a file';
+  const page = await browser.newPage();
+  const pedidos = [];
+  page.on('request', (r) => pedidos.push(r.url()));
+  await page.goto('file://' + path.join(paginas, 'skyrazer.html'), { waitUntil: 'load', timeout: ESPERA_MS });
+  const txt = await espera(page, () => {
+    const t = document.getElementById('aviso').textContent;
+    return /served/.test(t) && t;
+  });
+  const wasm = pedidos.filter((u) => /\.wasm$/.test(u));
+  if (!txt) falha(caso, `the page says "${await aviso(page)}"`);
+  else if (!/scripts\/web serve/.test(txt)) falha(caso, `"${txt}" does not name scripts/web serve`);
+  else if (wasm.length) falha(caso, `it still fetched ${wasm.join(', ')}`);
+  else passa(caso, `"${txt}"`);
+  await page.close();
+}
+
+// ---- 9. scripts/web serve.
+const WEB = path.join(__dirname, '..', '..', 'scripts', 'web');
+function portaLivre() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.on('error', reject);
+    s.listen(0, '127.0.0.1', () => { const n = s.address().port; s.close(() => resolve(n)); });
+  });
+}
+// Starts scripts/web serve PORT DIR; resolves once it prints its line.
+function serve(porta, dir) {
+  return new Promise((resolve, reject) => {
+    const p = spawn(WEB, ['serve', String(porta), dir], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let saida = '', erro = '';
+    const t = setTimeout(() => { p.kill(); reject(new Error(`scripts/web serve printed nothing in time: ${erro}`)); }, ESPERA_MS);
+    p.stdout.on('data', (d) => {
+      saida += d;
+      if (/Serving/.test(saida)) { clearTimeout(t); resolve({ p, saida: () => saida, erro: () => erro }); }
+    });
+    p.stderr.on('data', (d) => { erro += d; });
+    p.on('exit', (code) => { clearTimeout(t); reject(new Error(`scripts/web serve ended with ${code}: ${erro.trim()}`)); });
+  });
+}
+function pede(porta, url, gzip = true) {
+  return new Promise((resolve, reject) => {
+    const r = http.request({ host: '127.0.0.1', port: porta, path: url, method: 'GET',
+                             headers: gzip ? { 'Accept-Encoding': 'gzip, deflate, br' } : {} }, (res) => {
+      const partes = [];
+      res.on('data', (d) => partes.push(d));
+      res.on('end', () => resolve({ status: res.statusCode, h: res.headers, corpo: Buffer.concat(partes) }));
+    });
+    r.on('error', reject);
+    r.end();
+  });
+}
+async function casoServe(browser) {
+  const caso = 'scripts/web serve';
+  const porta = await portaLivre();
+  let srv;
+  try {
+    srv = await serve(porta, paginas);
+  } catch (e) {
+    falha(caso, e.message);
+    return null;
+  }
+  const erros = [];
+  for (const [url, tipo] of [['/skyrazer.html', 'text/html'], ['/skyrazer.js', 'text/javascript'],
+                             ['/skyrazer.wasm', 'application/wasm'],
+                             ['/examples/bolhas/bolhas.data', 'application/octet-stream']]) {
+    const r = await pede(porta, url);
+    const local = fs.readFileSync(path.join(paginas, url));
+    if (r.status !== 200) { erros.push(`${url}: ${r.status}`); continue; }
+    if (!String(r.h['content-type']).startsWith(tipo)) erros.push(`${url}: type ${r.h['content-type']}`);
+    if (r.h['content-encoding'] !== 'gzip') erros.push(`${url}: not compressed (${r.h['content-encoding']})`);
+    else if (!zlib.gunzipSync(r.corpo).equals(local)) erros.push(`${url}: the content differs from the file`);
+    else if (r.corpo.length >= local.length) erros.push(`${url}: ${r.corpo.length} bytes sent for ${local.length}`);
+  }
+  const cru = await pede(porta, '/skyrazer.wasm', false);
+  if (cru.status !== 200 || cru.h['content-encoding'] || cru.corpo.length !== fs.statSync(path.join(paginas, 'skyrazer.wasm')).size)
+    erros.push('/skyrazer.wasm without Accept-Encoding is not sent as it is');
+  for (const url of ['/', '/tests/', '/tests/web/', '/CMakeCache.txt', '/Makefile', '/cmake_install.cmake',
+                     '/CMakeFiles/', '/examples/gera_sons.js', '/node/package.json',
+                     '/../../../etc/passwd', '/%2e%2e/%2e%2e/etc/passwd', '/skyrazer.html%00.js',
+                     '/%00', '/%ff.html']) {
+    const r = await pede(porta, url);
+    if (r.status < 400) erros.push(`${url}: served (${r.status})`);
+  }
+  // A CMakeFiles .js with an .html beside it is still a build file.
+  const compilador = fs.readdirSync(path.join(paginas, 'CMakeFiles')).find((d) => /^\d/.test(d));
+  if (compilador) {
+    const r = await pede(porta, `/CMakeFiles/${compilador}/CompilerIdCXX/a.out.js`);
+    if (r.status < 400) erros.push(`CMakeFiles/${compilador}/CompilerIdCXX/a.out.js: served`);
+  }
+  if (/Traceback/.test(srv.erro())) erros.push(`a traceback: ${srv.erro().split('\n').slice(-3).join(' ')}`);
+  // The same port again: one line, a failure status.
+  const outra = spawn(WEB, ['serve', String(porta), paginas], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let dito = '';
+  outra.stdout.on('data', (d) => { dito += d; });
+  outra.stderr.on('data', (d) => { dito += d; });
+  const rc = await new Promise((r) => outra.on('exit', r));
+  const linhas = dito.trim().split('\n');
+  if (rc === 0 || linhas.length !== 1 || !/port|in use/i.test(dito))
+    erros.push(`a second server on the taken port ended with ${rc}, saying: ${dito.trim()}`);
+  if (erros.length) falha(caso, erros.join('; '));
+  else passa(caso, `gzip with the right types, no listing, no build files, no traceback; port taken: "${linhas[0]}"`);
+  return { base: `http://127.0.0.1:${porta}/`, fecha: () => srv.p.kill('SIGINT') };
+}
+
+// ---- 10. What the page says when the browser lacks what the game needs.
 async function casoFalta(lanca, base) {
   // Chromium keeps WebAssembly whatever its flags: the page sees none when
   // the global is gone before it runs.
@@ -573,46 +833,42 @@ async function main() {
       console.log(`FAIL setup: no ${path.join(paginas, f)}; "scripts/web test BUILD" builds the pages`);
       process.exit(1);
     }
-  const exe = chromium();
-  if (!exe) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'navegador-'));
+  const lanca = lancador(dir);
+  if (!lanca) {
     console.log('SKIP: no chromium installed ("scripts/web test BUILD" installs it)');
     process.exit(77);
   }
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'navegador-'));
-  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-gpu-sandbox',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--no-first-run', '--disable-quic', '--no-default-browser-check',
-                '--autoplay-policy=user-gesture-required', '--window-size=1024,768',
-                '--force-device-scale-factor=1', '--force-color-profile=srgb'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  let perfis = 0;
-  const lanca = (mais) => puppeteer.launch({
-    executablePath: exe, headless: true, defaultViewport: { width: 1024, height: 768 },
-    timeout: ESPERA_MS,
-    args: args.concat(mais, [`--user-data-dir=${path.join(dir, 'perfil' + perfis++)}`]) });
   let browser;
   try {
-    browser = await lanca([]);
+    browser = await lanca();
   } catch (e) {
-    console.log(`SKIP: ${exe} does not start: ${String(e.message).split('\n')[0]}`);
+    console.log(`SKIP: ${lanca.exe} does not start: ${String(e.message).split('\n')[0]}`);
     process.exit(77);
   }
-  const srv = await servidor();
-  const base = `http://127.0.0.1:${srv.address().port}/`;
+  const srv = await servidor(paginas);
+  const base = srv.base;
+  let servido = null;
   try {
     const desenho = await casoDesenho(browser, base, dir);
     await casoSkyrazer(browser, base, desenho);
     await casoSom(browser, base);
     await casoModelo(browser, base);
     await casoBolhas(browser, base);
+    await casoOculto(browser, base);
+    await casoArquivo(browser);
+    servido = await casoServe(browser);
+    // The phone plays through scripts/web serve when it runs.
+    await casoTelefone(browser, servido ? servido.base : base);
     await browser.close();
     browser = null;
     await casoFalta(lanca, base);
   } finally {
     if (browser) await browser.close();
-    srv.close();
+    if (servido) servido.fecha();
+    await srv.close();
   }
-  const fora = pedidos.filter((u) => !/^\/(skyrazer|tests\/web\/jogo_(desenho|som)|modelo\/jogo\/build-web\/jogo|examples\/bolhas\/bolhas)\.(html|js|wasm|data)$/.test(u));
+  const fora = srv.pedidos.filter((u) => !/^\/(skyrazer|tests\/web\/jogo_(desenho|som)|modelo\/jogo\/build-web\/jogo|examples\/bolhas\/bolhas)\.(html|js|wasm|data)$/.test(u));
   if (fora.length) falha('requests', `the pages asked for ${fora.join(', ')}`);
   if (falhas === 0) fs.rmSync(dir, { recursive: true, force: true });
   console.log(falhas ? `${falhas} failure(s)` : 'all browser cases passed');
