@@ -262,6 +262,16 @@ async function casoDesenho(browser, base, dir) {
   return q;
 }
 
+// Skyrazer's bomb: a white box below the score line, or null.
+function bomba(q) {
+  for (let y = 60; y < A; y++)
+    for (let x = 0; x < L; x++) {
+      const c = cor(q, x, y);
+      if (c[0] === 255 && c[1] === 255 && c[2] === 255) return { x, y };
+    }
+  return null;
+}
+
 // The lit pixels of the 24 x 39 cell at (x, y), as a string of 0 and 1.
 function mascara(q, x, y) {
   let s = '';
@@ -288,7 +298,9 @@ async function casoSkyrazer(browser, base, desenho) {
   else if (/sound/i.test(linhas.aviso)) falha(caso, `a sound hint on a game without sound: "${linhas.aviso}"`);
   else if (linhas.foco !== 'canvas') falha(caso, `keyboard focus on "${linhas.foco}" before the start`);
   else passa(caso + ' before the start', `"${linhas.aviso}" / "${linhas.como}"`);
-  const nao = await inicia(page, tecla(page));
+  // Started with Space, whose release is no bomb: the starting gesture is
+  // not passed on.
+  const nao = await inicia(page, () => page.keyboard.press('Space'));
   if (nao) falha(caso, nao);
   const tam = await espera(page, () => {
     const c = document.getElementById('canvas');
@@ -335,19 +347,15 @@ async function casoSkyrazer(browser, base, desenho) {
     return A;
   });
   const antes = topos(q);
+  // Half a second on, still no bomb from the starting Space.
+  await new Promise((r) => setTimeout(r, 500));
+  const cedo = bomba(await le(page));
+  if (cedo) falha(caso, `the starting Space reached the game: a bomb at (${cedo.x},${cedo.y})`);
   const predios = cores.filter((c) => c !== '0,0,0').length;
   if (predios !== 20) falha(caso, `buildings at the ground: ${predios} of 20`);
   else passa(caso + ' scene', `800x600 "${tam.titulo}", helicopter at (${h.x},${h.y}), 20 buildings`);
 
   // Space releases until a bomb falls; then more until a hit scores.
-  const bomba = (qq) => {  // a white box below the score line
-    for (let y = 60; y < A; y++)
-      for (let x = 0; x < L; x++) {
-        const c = cor(qq, x, y);
-        if (c[0] === 255 && c[1] === 255 && c[2] === 255) return { x, y };
-      }
-    return null;
-  };
   let b = null, pontos = null, depois = null;
   const fim2 = Date.now() + ESPERA_MS;
   while (Date.now() < fim2 && pontos === null) {
@@ -579,11 +587,7 @@ async function casoTelefone(browser, base) {
       const fim = Date.now() + ESPERA_MS;
       while (!b && Date.now() < fim) {
         await page.touchscreen.tap(l.x + l.w / 2, l.y + l.h * 0.9);
-        for (let k = 0; k < 3 && !b; k++) {
-          const q = await le(page);
-          for (let y = 60; y < A && !b; y++)
-            for (let x = 0; x < L && !b; x++) if (cor(q, x, y).join() === '255,255,255') b = { x, y };
-        }
+        for (let k = 0; k < 3 && !b; k++) b = bomba(await le(page));
       }
       if (!b) falha(caso, 'no bomb after taps');
       else passa(caso + ' tap', `a tap dropped a bomb (white box at ${b.x},${b.y})`);
