@@ -651,11 +651,21 @@ async function casoOculto(browser, base) {
   await casoOcultoSkyrazer(browser, base);
 }
 
-// Skyrazer's helicopter, hidden for as long as it takes to cross the
-// window several times, comes back where it was.
+// Skyrazer's helicopter (800 pixels/s across 800), hidden while it is in
+// the window's left quarter for as long as it takes to cross the window
+// several times, comes back where it was: on the same row, a little to the
+// right. One long tick would have wrapped it to the left edge, 20 pixels
+// lower. The page notes when it was hidden and shown.
 async function casoOcultoSkyrazer(browser, base) {
   const caso = 'hidden skyrazer';
-  const p = await abre(browser, base, '/skyrazer.html', preserva);
+  const p = await abre(browser, base, '/skyrazer.html', async (pg) => {
+    await preserva(pg);
+    await pg.evaluateOnNewDocument(() => {
+      window.__visto = [];
+      document.addEventListener('visibilitychange', () =>
+        window.__visto.push([document.visibilityState, performance.now()]));
+    });
+  });
   const page = p.page;
   const nao = await inicia(page, tecla(page));
   if (nao) {
@@ -664,36 +674,57 @@ async function casoOcultoSkyrazer(browser, base) {
     await page.close();
     return;
   }
-  const heli = async () => {  // the helicopter's top row, read from the frame in the page
-    const fim = Date.now() + ESPERA_MS;
-    while (Date.now() < fim) {
-      const y = await page.evaluate(() => {
-        const c = document.getElementById('canvas');
-        const t = document.createElement('canvas');
-        t.width = c.width; t.height = c.height;
-        const ctx = t.getContext('2d');
-        ctx.drawImage(c, 0, 0);
-        const d = ctx.getImageData(0, 0, t.width, t.height).data;
-        for (let i = 0; i < d.length; i += 4)
-          if (d[i] === 255 && d[i + 1] === 0 && d[i + 2] === 0) return Math.floor(i / 4 / t.width);
-        return null;
-      });
-      if (y !== null) return y;
-      await new Promise((r) => setTimeout(r, 50));
-    }
+  const heli = (ate) => page.evaluate((xmax) => {  // the helicopter's corner, when x <= xmax
+    const c = document.getElementById('canvas');
+    const t = document.createElement('canvas');
+    t.width = c.width; t.height = c.height;
+    const ctx = t.getContext('2d');
+    ctx.drawImage(c, 0, 0);
+    const d = ctx.getImageData(0, 0, t.width, t.height).data;
+    for (let i = 0; i < d.length; i += 4)
+      if (d[i] === 255 && d[i + 1] === 0 && d[i + 2] === 0) {
+        const x = (i / 4) % t.width, y = Math.floor(i / 4 / t.width);
+        return x <= xmax ? { x, y, t: performance.now() } : null;
+      }
     return null;
-  };
-  const y0 = await heli();
+  }, ate);
+  let h0 = null;
+  const fim = Date.now() + ESPERA_MS;
+  while (!h0 && Date.now() < fim) h0 = await heli(200);
+  if (!h0) {
+    falha(caso, 'no helicopter in the left quarter of the canvas');
+    limpa(caso, p);
+    await page.close();
+    return;
+  }
   const outra = await browser.newPage();
   await outra.bringToFront();
   await new Promise((r) => setTimeout(r, OCULTO_MS));
   await outra.close();
   await page.bringToFront();
-  const y1 = await heli();
-  // 800 pixels/s across 800: at most one pass lower around the reads.
-  if (y0 === null || y1 === null) falha(caso, 'no helicopter on the canvas');
-  else if (y1 > y0 + 20) falha(caso, `the helicopter came back ${y1 - y0} pixels lower`);
-  else passa(caso, `the helicopter at row ${y0} before, ${y1} after ${OCULTO_MS / 1000} s hidden`);
+  await espera(page, () => document.visibilityState === 'visible');
+  const h1 = await heli(L);
+  const visto = await page.evaluate(() => window.__visto);
+  const oculto = visto.find((v) => v[0] === 'hidden'), volta = visto.find((v) => v[0] === 'visible');
+  if (!h1 || !oculto || !volta) {
+    falha(caso, `no helicopter after the return, or no hiding seen (${JSON.stringify(visto)})`);
+  } else {
+    // Seconds the page was in view between the two readings; the
+    // helicopter may fly that far, plus a frame.
+    const emVista = ((oculto[1] - h0.t) + (h1.t - volta[1])) / 1000;
+    const alcance = h0.x + 800 * emVista + 30;
+    if (alcance >= L) {
+      if (h1.y > h0.y + 20) falha(caso, `the helicopter came back ${h1.y - h0.y} pixels lower`);
+      else passa(caso, `the helicopter on row ${h0.y} before, ${h1.y} after (${emVista.toFixed(2)} s in view ` +
+                       'around the hiding: too slow a machine to tell one long tick)');
+    } else if (h1.y !== h0.y || h1.x < h0.x || h1.x > alcance) {
+      falha(caso, `the helicopter went from (${h0.x},${h0.y}) to (${h1.x},${h1.y}) with ` +
+                  `${emVista.toFixed(2)} s in view and ${OCULTO_MS / 1000} s hidden`);
+    } else {
+      passa(caso, `the helicopter from (${h0.x},${h0.y}) to (${h1.x},${h1.y}): ${emVista.toFixed(2)} s ` +
+                  `in view, ${OCULTO_MS / 1000} s hidden`);
+    }
+  }
   limpa(caso, p);
   await page.close();
 }
