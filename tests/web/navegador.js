@@ -600,7 +600,7 @@ async function casoTelefone(browser, base) {
       const antes = branco(await le(page));
       await page.touchscreen.tap(l.x + l.w / 2, l.y + l.h / 2);
       let depois = antes;
-      const fim = Date.now() + 5000;
+      const fim = Date.now() + ESPERA_MS / 4;
       while (depois > 0 && Date.now() < fim) depois = branco(await le(page));
       if (antes === 0) falha(caso, 'no "BOLHAS" title over the start bubble before the tap');
       else if (depois !== 0) falha(caso, `the tap at the canvas' middle did not pop the start bubble (title still shown)`);
@@ -833,7 +833,33 @@ async function casoServe(browser) {
     erros.push(`a second server on the taken port ended with ${rc}, saying: ${dito.trim()}`);
   if (erros.length) falha(caso, erros.join('; '));
   else passa(caso, `gzip with the right types, no listing, no build files, no traceback; port taken: "${linhas[0]}"`);
+  await casoRenomeada(browser);
   return { base: `http://127.0.0.1:${porta}/`, fecha: () => srv.p.kill('SIGINT') };
+}
+
+// The page as a release ships it: renamed index.html, in a folder of its
+// own with what it loads, served by scripts/web serve at the folder's root.
+async function casoRenomeada(browser) {
+  const caso = 'renamed page';
+  const pasta = fs.mkdtempSync(path.join(os.tmpdir(), 'pagina-'));
+  fs.copyFileSync(path.join(paginas, 'skyrazer.html'), path.join(pasta, 'index.html'));
+  for (const f of ['skyrazer.js', 'skyrazer.wasm']) fs.copyFileSync(path.join(paginas, f), path.join(pasta, f));
+  const porta = await portaLivre();
+  let srv = null;
+  try {
+    srv = await serve(porta, pasta);
+    const p = await abre(browser, `http://127.0.0.1:${porta}/`, '/');
+    const nao = await inicia(p.page, tecla(p.page));
+    if (nao) falha(caso, nao);
+    else passa(caso, 'index.html with skyrazer.js and skyrazer.wasm beside it starts at the folder\'s root');
+    limpa(caso, p);
+    await p.page.close();
+  } catch (e) {
+    falha(caso, e.message);
+  } finally {
+    if (srv) srv.p.kill('SIGINT');
+    fs.rmSync(pasta, { recursive: true, force: true });
+  }
 }
 
 // ---- 10. What the page says when the browser lacks what the game needs.
