@@ -7,13 +7,13 @@
 //   node --no-experimental-fetch bench/navegador.js PAGES-DIR
 //
 // Headless Debian chromium with SwiftShader for WebGL, pages served from
-// 127.0.0.1 (tests/web/lancador.js, shared with the browser test).
+// 127.0.0.1 (tests/support/navegador.js, shared with the browser tests).
 'use strict';
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const { servidor, lancador } = require('../tests/web/lancador.js');
+const { servidor, lancador } = require('../tests/support/navegador.js');
 
 const CARGAS = 7;        // page loads for the start-up median
 const JOGO_MS = 10000;   // play time measured
@@ -87,7 +87,7 @@ function instrumenta() {
   const perfil = fs.mkdtempSync(path.join(os.tmpdir(), 'bench-navegador-'));
   const lanca = lancador(perfil);
   if (!lanca) throw new Error('no chromium installed (scripts/web bench installs it)');
-  const browser = await lanca();
+  const browser = await lanca([]);
   const versao = await browser.version();
 
   const inicio = [], wasm = [], pronto = [], quadro1 = [];

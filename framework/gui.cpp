@@ -15,6 +15,10 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #endif
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #include <sys/stat.h>
 
@@ -82,6 +86,11 @@ constexpr const char* MSG_JANELA = "SDL_CreateWindow error: %s\n";
 constexpr const char* MSG_RENDER = "SDL_CreateRenderer error: %s\n";
 constexpr const char* MSG_SOM_CHEIO = "Acabou o espa\xE7" "o para samples de som!";
 constexpr const char* MSG_SOM_FALHA = "Failed to load scratch sound effect! SDL_mixer Error: %s\n";
+#ifdef _WIN32
+// Title of the box that shows a start-up message where output goes nowhere.
+constexpr const char* MSG_CAIXA = "The game cannot start";
+constexpr int CAIXA_MAX = 1024;  // bytes of the message shown, terminator included
+#endif
 
 // Error texts the framework sets itself, in the SDL error the messages show.
 constexpr const char* ERRO_SEM_TELA = "no display to open a window on (DISPLAY=\"%s\")";
@@ -124,6 +133,7 @@ void quadro_navegador();                   // a frame, or the end once gui_quit 
 EM_BOOL visibilidade(int, const EmscriptenVisibilityChangeEvent* v, void*);  // pause while hidden
 #endif
 void cleanup();                            // free sounds, shut mixer and SDL down
+void falha_no_inicio(const char* msg);     // print a start-up message with SDL's error
 
 // 255 * c truncated to 32 bits, low 8 bits kept. A product that is NaN or
 // does not fit in 32 signed bits gives 0 instead of an undefined conversion.
@@ -292,6 +302,21 @@ void cleanup() {
     SDL_Quit();
 }
 
+// The message goes to standard output. On Windows a game started from the
+// desktop has no console and no redirected output: there the same text is
+// shown in a message box as well, so the player sees why it did not start.
+void falha_no_inicio(const char* msg) {
+    printf(msg, SDL_GetError());
+#ifdef _WIN32
+    const HANDLE saida = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (saida == nullptr || saida == INVALID_HANDLE_VALUE) {
+        static char texto[CAIXA_MAX];
+        snprintf(texto, sizeof texto, msg, SDL_GetError());
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, MSG_CAIXA, texto, nullptr);
+    }
+#endif
+}
+
 }  // namespace
 
 /* ---- Drawing calls ----------------------------------------------------- */
@@ -369,21 +394,21 @@ int main(int argc, char* argv[]) {
     SDL_Rect r = {};
 
     if (SDL_Init(SUBSISTEMAS) != 0) {
-        printf(MSG_INIT, SDL_GetError());
+        falha_no_inicio(MSG_INIT);
         return 1;
     }
     if (sem_tela()) {
-        printf(MSG_INIT, SDL_GetError());
+        falha_no_inicio(MSG_INIT);
         SDL_Quit();
         return 1;
     }
     if (Mix_OpenAudio(AUDIO_FREQ, AUDIO_FORMATO, AUDIO_CANAIS, AUDIO_BLOCO) < 0) {
-        printf(MSG_MIXER, SDL_GetError());
+        falha_no_inicio(MSG_MIXER);
         SDL_Quit();
         return 1;
     }
     if (SDL_GetDisplayBounds(0, &r) != 0) {
-        printf(MSG_TELA, SDL_GetError());
+        falha_no_inicio(MSG_TELA);
         cleanup();
         return 1;
     }
@@ -391,13 +416,13 @@ int main(int argc, char* argv[]) {
     SDL_Window* win = SDL_CreateWindow(titulo, centro(r.w, largura), centro(r.h, altura),
                                        largura, altura, SDL_WINDOW_SHOWN);
     if (win == nullptr) {
-        printf(MSG_JANELA, SDL_GetError());
+        falha_no_inicio(MSG_JANELA);
         cleanup();
         return 1;
     }
     ren = SDL_CreateRenderer(win, RENDER_DRIVER, RENDER_FLAGS);
     if (ren == nullptr) {
-        printf(MSG_RENDER, SDL_GetError());
+        falha_no_inicio(MSG_RENDER);
         cleanup();
         return 1;
     }

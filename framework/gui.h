@@ -54,6 +54,24 @@
 extern "C" {
 #endif
 
+/* ---- Version ------------------------------------------------------------ */
+
+/* The framework's version, the one of its packages and its CMake package
+ * (find_package(gui 1.0)), to be tested at compile time:
+ *     #if GUI_VERSAO >= 10100    (1.1.0 or later)
+ * A new major version may change these calls; a minor one only adds. */
+#define GUI_VERSAO_MAIOR 1
+#define GUI_VERSAO_MENOR 0
+#define GUI_VERSAO_REVISAO 0
+/* All three as one comparable number: major * 10000 + minor * 100 + revision. */
+#define GUI_VERSAO (GUI_VERSAO_MAIOR * 10000 + GUI_VERSAO_MENOR * 100 + GUI_VERSAO_REVISAO)
+/* The same as text, "1.0.0". */
+#define GUI_VERSAO_TEXTO \
+    GUI_VERSAO_LITERAL(GUI_VERSAO_MAIOR) "." GUI_VERSAO_LITERAL(GUI_VERSAO_MENOR) "." \
+    GUI_VERSAO_LITERAL(GUI_VERSAO_REVISAO)
+#define GUI_VERSAO_LITERAL(n) GUI_VERSAO_LITERAL_(n)  /* a number's digits as a literal */
+#define GUI_VERSAO_LITERAL_(n) #n
+
 /* A read-only, zero-terminated text. */
 typedef const char* String;
 

@@ -34,6 +34,7 @@
 #ifndef GUI_AJUDA_H
 #define GUI_AJUDA_H
 
+#include <limits.h>
 #include <string.h>
 
 #if defined(__linux__)
@@ -157,16 +158,28 @@ static inline void ajuda_teclas_fim_do_quadro(AjudaTeclas* k) {
 
 enum { AJUDA_TEXTO_LETRA_L = 24 };  /* pixels the pen advances per byte */
 
-/* Width in pixels of txt as tela_texto draws it: 24 per byte; 0 for null. */
+/* Width in pixels of txt as tela_texto draws it: 24 per byte; 0 for null.
+ * Defined for any length: a text of more than INT_MAX / 24 bytes
+ * (89,478,485) gives the width of that many, the most an int holds. */
 static inline int ajuda_texto_largura(String txt) {
-    return txt == NULL ? 0 : AJUDA_TEXTO_LETRA_L * (int)strlen(txt);
+    size_t n = 0;
+    if (txt == NULL) return 0;
+    n = strlen(txt);
+    if (n > (size_t)(INT_MAX / AJUDA_TEXTO_LETRA_L)) n = (size_t)(INT_MAX / AJUDA_TEXTO_LETRA_L);
+    return AJUDA_TEXTO_LETRA_L * (int)n;
 }
 
 /* tela_texto centred on column cx: the text starts at cx - width / 2, so
  * its cells cover cx - 12n to cx + 12n - 1 for n bytes. y is the top.
- * A null txt draws nothing. */
+ * A null txt draws nothing. Defined for every cx and any length: the start
+ * is worked out modulo 2^16, as the framework takes coordinates, so the
+ * picture is the one exact arithmetic would give. */
 static inline void ajuda_texto_centrado(int cx, int y, String txt, double r, double g, double b) {
-    if (txt != NULL) tela_texto(cx - ajuda_texto_largura(txt) / 2, y, txt, r, g, b);
+    unsigned long x = 0;
+    if (txt == NULL) return;
+    x = ((unsigned long)(unsigned)cx - (unsigned long)(AJUDA_TEXTO_LETRA_L / 2) * (unsigned long)strlen(txt)) &
+        0xFFFFul;
+    tela_texto(x >= 0x8000ul ? (int)x - 0x10000 : (int)x, y, txt, r, g, b);
 }
 
 /* UTF-8 in origem to Latin-1 in destino, which holds tamanho bytes.
@@ -262,11 +275,22 @@ static inline void ajuda_sons_tocar(AjudaSons* s, String pasta, String arquivo) 
 
 /* ---- The program's folder ------------------------------------------------ */
 
-/* The folder of the running program with a final '/', such as
- * "/home/ana/jogo/build/", into destino (tamanho bytes), read from
- * /proc/self/exe on Linux. Returns 1; or 0 when it cannot be read or does
- * not fit, with destino "" so that paths stay relative to the working
- * directory. */
+#if defined(_WIN64) && defined(__GNUC__)
+/* Windows' GetModuleFileNameA under a name of the helper's own, so that
+ * windows.h, included before or after this header or not at all, declares
+ * nothing that clashes. */
+#ifdef __cplusplus
+extern "C"
+#endif
+unsigned long ajuda_nome_do_modulo_(void* modulo, char* destino, unsigned long tamanho)
+    __asm__("GetModuleFileNameA");
+#endif
+
+/* The folder of the running program with a final separator, such as
+ * "/home/ana/jogo/build/" or "C:\Jogos\jogo\", into destino (tamanho
+ * bytes), read from /proc/self/exe on Linux and from GetModuleFileNameA on
+ * 64-bit Windows. Returns 1; or 0 when it cannot be read or does not fit,
+ * with destino "" so that paths stay relative to the working directory. */
 static inline int ajuda_pasta_do_executavel(char* destino, int tamanho) {
     if (destino == NULL || tamanho <= 0) return 0;
     destino[0] = '\0';
@@ -279,6 +303,23 @@ static inline int ajuda_pasta_do_executavel(char* destino, int tamanho) {
             return 0;
         }
         while (barra >= 0 && destino[barra] != '/') barra--;
+        if (barra < 0) {
+            destino[0] = '\0';
+            return 0;
+        }
+        destino[barra + 1] = '\0';
+        return 1;
+    }
+#elif defined(_WIN64) && defined(__GNUC__)
+    {
+        /* A name cut to fit fills destino exactly: it does not fit. */
+        const unsigned long n = ajuda_nome_do_modulo_(NULL, destino, (unsigned long)tamanho);
+        long barra = (long)n - 1;
+        if (n == 0 || n >= (unsigned long)tamanho) {
+            destino[0] = '\0';
+            return 0;
+        }
+        while (barra >= 0 && destino[barra] != '\\' && destino[barra] != '/') barra--;
         if (barra < 0) {
             destino[0] = '\0';
             return 0;
@@ -301,16 +342,20 @@ typedef struct AjudaPassoFixo {
     double acumulado;  /* seconds not yet stepped, below passo between frames */
 } AjudaPassoFixo;
 
-/* Adds dt (negative or NaN counts as 0) and gives how many steps of passo
- * to run now, at most max_passos: time beyond that is dropped, so after a
- * stall the game slows down for a frame instead of running ever behind. */
+/* Adds dt (negative, NaN or infinite counts as 0, as bad input does
+ * elsewhere in the framework) and gives how many steps of passo to run
+ * now, at most max_passos: time beyond that is dropped, so after a stall
+ * the game slows down for a frame instead of running ever behind. An
+ * acumulado that is negative or not finite starts again from 0. */
 static inline int ajuda_passo_fixo(AjudaPassoFixo* p, double dt) {
     int n = 0;
-    if (!(p->passo > 0) || p->max_passos <= 0) {
+    /* x - x is 0 for a finite x, NaN for an infinite or NaN one. */
+    if (!(p->passo > 0) || p->passo - p->passo != 0 || p->max_passos <= 0) {
         p->acumulado = 0;
         return 0;
     }
-    if (dt > 0) p->acumulado += dt;
+    if (!(p->acumulado >= 0) || p->acumulado - p->acumulado != 0) p->acumulado = 0;
+    if (dt > 0 && dt - dt == 0) p->acumulado += dt;
     while (p->acumulado >= p->passo && n < p->max_passos) {
         p->acumulado -= p->passo;
         n++;

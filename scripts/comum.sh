@@ -41,3 +41,41 @@ instala_faltando() {
   "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
     "${faltam[@]}" >/dev/null
 }
+
+# fontes_debian DIR PKG[=VERSION]..  downloads and unpacks Debian's source
+#                      packages into DIR/PKG (the upstream tarball alone
+#                      when the Debian part is gone from the mirror),
+#                      through a private deb-src list made from the
+#                      machine's own Debian entries; apt's state stays in
+#                      DIR/apt
+fontes_debian() {
+  local dir=$1 f p nome dsc orig srclist=/dev/null
+  shift
+  mkdir -p "$dir/apt/lists/partial" "$dir/apt/cache/archives/partial" "$dir/apt/parts"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$dir/apt/parts/$(basename "$f")"
+  done
+  if [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list; then
+    srclist=$dir/apt/src.list
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$srclist"
+  fi
+  local apt_opts=(-o Dir::Etc::SourceList="$srclist" -o Dir::Etc::SourceParts="$dir/apt/parts"
+                  -o Dir::State::Lists="$dir/apt/lists" -o Dir::Cache="$dir/apt/cache")
+  # apt's download user cannot write into a root's private folder.
+  [ "$(id -u)" -ne 0 ] || apt_opts+=(-o APT::Sandbox::User=root)
+  apt-get -qq "${apt_opts[@]}" update
+  # A missing .debian.tar makes apt fail after the rest has come.
+  (cd "$dir" && apt-get -qq "${apt_opts[@]}" source --download-only "$@" >/dev/null 2>&1 || true)
+  for p in "$@"; do
+    nome=${p%%=*}
+    dsc=$(ls "$dir/$nome"_*.dsc 2>/dev/null | head -1)
+    orig=$(ls "$dir/$nome"_*.orig.tar.* 2>/dev/null | head -1)
+    [ -n "$orig" ] || { echo "No source of $nome downloaded" >&2; exit 1; }
+    rm -rf "${dir:?}/$nome"
+    if [ -n "$dsc" ] && ls "$dir/$nome"_*.debian.tar.* >/dev/null 2>&1; then
+      dpkg-source -x --no-check "$dsc" "$dir/$nome" >/dev/null
+    else
+      mkdir -p "$dir/$nome" && tar -xf "$orig" -C "$dir/$nome" --strip-components=1
+    fi
+  done
+}

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "captura/wav.h"
+
 namespace {
 
 constexpr int FREQ = 44100;            // samples per second
@@ -82,10 +84,6 @@ int gera_boom() {
     return n;
 }
 
-void escreve_u32(std::FILE* f, uint32_t v) {
-    for (int i = 0; i < 4; i++) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
-}
-
 void escreve_u16(std::FILE* f, uint32_t v) {
     std::fputc(static_cast<int>(v & 0xFF), f);
     std::fputc(static_cast<int>((v >> 8) & 0xFF), f);
@@ -100,19 +98,8 @@ int grava_wav(const char* dir, const char* nome, int n) {
         std::printf("gera_sons: cannot write %s\n", caminho);
         return 0;
     }
-    const uint32_t dados = static_cast<uint32_t>(n) * 2;
-    std::fputs("RIFF", f);
-    escreve_u32(f, 36 + dados);
-    std::fputs("WAVEfmt ", f);
-    escreve_u32(f, 16);        // format chunk size
-    escreve_u16(f, 1);         // PCM
-    escreve_u16(f, 1);         // mono
-    escreve_u32(f, FREQ);
-    escreve_u32(f, FREQ * 2);  // bytes per second
-    escreve_u16(f, 2);         // bytes per frame
-    escreve_u16(f, 16);        // bits per sample
-    std::fputs("data", f);
-    escreve_u32(f, dados);
+    const auto cabecalho = wav::cabecalho(FREQ, 1, static_cast<uint32_t>(n) * 2);  // mono
+    std::fwrite(cabecalho.data(), 1, cabecalho.size(), f);
     for (int i = 0; i < n; i++) escreve_u16(f, static_cast<uint16_t>(som[i]));
     const int ok = std::ferror(f) == 0;
     return std::fclose(f) == 0 && ok;

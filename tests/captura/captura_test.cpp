@@ -244,19 +244,20 @@ TEST(Captura, RelogioFixoDaOsMesmosQuadros) {
 // botao 0 and 1, a drag as motion with the button down.
 TEST(Captura, TeclasEBotoesComOsNomesDoJogo) {
     processo::Temporario tmp("captura");
-    const std::vector<std::pair<std::string, std::string>> toques = {
-        {"Space", "Space"},   {"Return", "Return"},        {"A", "A"},         {"z", "Z"},
-        {"Escape", "Escape"}, {"Keypad Enter", "Keypad Enter"}, {"Backspace", "Backspace"},
-        {"Tab", "Tab"},       {"F1", "F1"},                {"Keypad 7", "Keypad 7"}, {"PageUp", "PageUp"},
-        {"Up", "Up"},         {"Delete", "Delete"},        {"/", "/"},         {"1", "1"},
+    // Every key name the tool takes that is not a modifier, each a tap.
+    const std::vector<std::string> toques = {
+        "Space", "Return", "Backspace", "Tab", "Delete", "Insert", "Left", "Right", "Up", "Down", "Home",
+        "End", "PageUp", "PageDown", "Pause", "Menu", "PrintScreen", "ScrollLock", "CapsLock", "Numlock",
+        "Keypad Enter", "Keypad +", "Keypad -", "Keypad *", "Keypad /", "Keypad .", "Keypad 0", "Keypad 7",
+        "Keypad 9", "-", "=", ",", ".", "/", ";", "'", "[", "]", "\\", "`", "F1", "F12", "0", "1", "9", "A",
+        "Z", "Left GUI", "Right GUI",
     };
     Args a = {"--saida", tmp.dir + "/s"};
     std::string esperado;
     int q = 2;
-    for (const auto& [nome, visto] : toques) {
-        if (nome == "Escape") continue;  // it would end the game
+    for (const std::string& nome : toques) {
         a.insert(a.end(), {"-e", "frame " + std::to_string(q++) + " tap " + nome});
-        esperado += "tecla \"" + visto + "\" 0\ntecla \"" + visto + "\" 1\n";
+        esperado += "tecla \"" + nome + "\" 0\ntecla \"" + nome + "\" 1\n";
     }
     for (const char* l : {"down Left", "down Left Shift", "up Left", "up Left Shift"})
         a.insert(a.end(), {"-e", "frame " + std::to_string(q++) + " " + l});
@@ -326,12 +327,31 @@ TEST(Captura, EscreveSoNaPastaDeSaida) {
     // Names with a path in them are refused, and the folder is not made.
     struct Caso {
         Args args;
-        const char* mensagem;
+        std::string mensagem;
     } casos[] = {
         {{"-e", "frame 1 shot ../fora"}, "a shot's name is a plain file name"},
         {{"-e", "frame 1 shot /tmp/fora"}, "a shot's name is a plain file name"},
         {{"--gif", "../fora.gif"}, "--gif takes a plain file name"},
         {{"-e", "frame 1 tap Nada"}, "unknown key \"Nada\""},
+        {{"-e", "frame 1 tap Application"}, "unknown key \"Application\""},
+        // Numbers out of range, refused before any use.
+        {{"--fps", "4294967295"}, "--fps takes a whole number from 1 to 1000"},
+        {{"--fps", "4294967357"}, "--fps takes a whole number from 1 to 1000"},
+        {{"--gif", "g", "--gif-fps", "4294967296"}, "--gif-fps takes a whole number from 1 to 100"},
+        {{"--tolerancia", "4294967295"}, "--tolerancia takes a whole number from 0 to 255"},
+        {{"--tela", "99999x99999"}, "--tela is WIDTHxHEIGHT, each from 16 to 8192"},
+        {{"--limite", "1e-300"}, "--limite takes seconds from 1 to 86400"},
+        {{"-e", "at 1e300 shot b"}, "beyond the longest run"},
+        {{"-e", "frame 9223372036854775807 shot b"}, "bad frame number"},
+        {{"-e", "frame 5 drag left 0 0 9 9 2000000000"}, "a drag has at most 10000 steps"},
+        {{"-e", "frame 1 move 2147483647 2147483647"}, "whole-pixel coordinates from -32768 to 32767"},
+        {{"--gif", "g", "-e", "frame 10000000 end"}, "the GIF would have"},
+        // Timelines that are not files, and shots named twice.
+        {{"--roteiro", tmp.dir}, "cannot read the timeline " + tmp.dir + ": not a regular file"},
+        {{"--roteiro", "/dev/zero"}, "cannot read the timeline /dev/zero: not a regular file"},
+        {{"--roteiro", tmp.dir + "/nada"}, "cannot read the timeline " + tmp.dir + "/nada: No such file"},
+        {{"-e", "frame 2 shot a", "-e", "frame 3 shot a"}, "-e 2: the shot \"a\" is taken already at -e 1"},
+        {{"--referencias", "--gif", "g"}, "--referencias writes the references alone"},
     };
     for (const Caso& c : casos) {
         Args b = {"--saida", tmp.dir + "/nova"};

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <sstream>
 
 #include "janela.h"
@@ -46,6 +48,44 @@ std::string com_pkg_config(const std::string& dir, const std::string& prefix) {
     for (std::string a; s >> a;) cmd.push_back(a);
     for (const auto& f : san()) cmd.push_back(f);
     EXPECT_TRUE(passo(cmd));
+    return dir + "/jogo";
+}
+
+// The template's own CMakeLists.txt and Makefile with the game as main.c:
+// both build it as C, with the C compiler.
+void como_modelo(const std::string& dir) {
+    namespace fs = std::filesystem;
+    for (const char* f : {"CMakeLists.txt", "Makefile"})
+        fs::copy_file(std::string(MODELO_DIR) + "/" + f, dir + "/" + f, fs::copy_options::overwrite_existing);
+    fs::rename(dir + "/jogo.c", dir + "/main.c");
+}
+
+std::string modelo_cmake(const std::string& dir, const std::string& prefix) {
+    como_modelo(dir);
+    std::vector<std::string> conf = {CMAKE, "-S", dir, "-B", dir + "/build", "-DCMAKE_PREFIX_PATH=" + prefix,
+                                     "-DCMAKE_C_COMPILER=" CC, "-DCMAKE_CXX_COMPILER=" CXX,
+                                     "-DCMAKE_C_FLAGS=-Wall -Wextra -Wpedantic -Werror " SAN_FLAGS};
+    if (!san().empty()) conf.push_back("-DCMAKE_EXE_LINKER_FLAGS=" SAN_FLAGS);
+    processo::Resultado b;
+    EXPECT_TRUE(passo(conf));
+    EXPECT_TRUE(passo({CMAKE, "--build", dir + "/build", "--verbose"}, {}, &b));
+    EXPECT_NE(b.saida.find(CC), std::string::npos) << "main.c not compiled with the C compiler\n" << b.saida;
+    return dir + "/build/jogo";
+}
+
+std::string modelo_make(const std::string& dir, const std::string& prefix) {
+    como_modelo(dir);
+    processo::Resultado b;
+    EXPECT_TRUE(passo({MAKE, "-C", dir, "CC=" CC, "CFLAGS=-std=c99 -Wall -Wextra -Wpedantic -Werror " SAN_FLAGS,
+                       "LDFLAGS=" SAN_FLAGS},
+                      {"PKG_CONFIG_PATH=" + prefix + "/" LIBDIR "/pkgconfig"}, &b));
+    EXPECT_NE(b.saida.find(std::string(CC) + " -std=c99"), std::string::npos) << b.saida;
+    // Cleaning needs no pkg-config path and says nothing of it.
+    processo::Resultado c;
+    EXPECT_TRUE(passo({MAKE, "-C", dir, "-s", "clean"}, {"PKG_CONFIG_PATH="}, &c));
+    EXPECT_EQ(c.erro, "");
+    EXPECT_TRUE(passo({MAKE, "-C", dir, "CC=" CC, "CFLAGS=-std=c99 " SAN_FLAGS, "LDFLAGS=" SAN_FLAGS},
+                      {"PKG_CONFIG_PATH=" + prefix + "/" LIBDIR "/pkgconfig"}));
     return dir + "/jogo";
 }
 
@@ -101,7 +141,8 @@ TEST_P(JogoEmC, ConstroiContraOInstaladoERoda) {
 }
 
 INSTANTIATE_TEST_SUITE_P(JogoEmC, JogoEmC,
-                         testing::Values(Modo{"PacoteCMake", com_cmake}, Modo{"PkgConfig", com_pkg_config}),
+                         testing::Values(Modo{"PacoteCMake", com_cmake}, Modo{"PkgConfig", com_pkg_config},
+                                         Modo{"ModeloCMake", modelo_cmake}, Modo{"ModeloMake", modelo_make}),
                          [](const testing::TestParamInfo<Modo>& i) { return std::string(i.param.nome); });
 
 }  // namespace

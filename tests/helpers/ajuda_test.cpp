@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -196,6 +197,11 @@ TEST(Texto, LarguraDe24PorByte) {
     EXPECT_EQ(ajuda_texto_largura("A"), 24);
     EXPECT_EQ(ajuda_texto_largura("GAME OVER"), 216);
     EXPECT_EQ(ajuda_texto_largura("\xc3\xa7"), 48) << "a UTF-8 character is two bytes";
+    // Any length: the most whole cells an int holds, never an overflow.
+    const size_t cabe = static_cast<size_t>(INT_MAX / 24);
+    EXPECT_EQ(ajuda_texto_largura(std::string(cabe, 'a').c_str()), static_cast<int>(cabe) * 24);
+    EXPECT_EQ(ajuda_texto_largura(std::string(cabe + 1, 'a').c_str()), static_cast<int>(cabe) * 24);
+    EXPECT_EQ(ajuda_texto_largura(std::string(100u << 20, 'a').c_str()), static_cast<int>(cabe) * 24);
 }
 
 struct Conversao {
@@ -325,8 +331,10 @@ TEST(AjudaPassoFixo, PassosPorQuadro) {
         {"exactly the cap", 1.0 / 64, 4, {4.0 / 64}, {4}, 0},
         {"beyond the cap: the rest is dropped", 1.0 / 64, 4, {9.5 / 64, 1.0 / 64}, {4, 1}, 0},
         {"a stall of an hour", 1.0 / 64, 8, {3600, 1.0 / 128}, {8, 0}, 1.0 / 128},
-        {"zero, negative, NaN and infinite dt", 1.0 / 64, 8, {0, -1, NaN, inf, 1.0 / 128}, {0, 0, 0, 8, 0},
-         1.0 / 128},
+        {"zero, negative, NaN and infinite dt count as 0", 1.0 / 64, 8, {0, -1, NaN, inf, -inf, 1.0 / 128},
+         {0, 0, 0, 0, 0, 0}, 1.0 / 128},
+        {"after an infinite dt the steps go on", 1.0 / 64, 8, {inf, 1.0 / 64, 2.0 / 64}, {0, 1, 2}, 0},
+        {"an infinite step size", inf, 8, {1, inf}, {0, 0}, 0},
         {"no step size", 0, 8, {1, 1}, {0, 0}, 0},
         {"no steps allowed", 1.0 / 64, 0, {1}, {0}, 0},
     };
@@ -336,6 +344,12 @@ TEST(AjudaPassoFixo, PassosPorQuadro) {
         for (double dt : c.dts) n.push_back(ajuda_passo_fixo(&p, dt));
         EXPECT_EQ(n, c.passos) << c.nome;
         EXPECT_EQ(p.acumulado, c.resto) << c.nome;
+    }
+    // An acumulado gone bad (NaN, infinite, negative) starts again from 0.
+    for (double mau : {NaN, inf, -inf, -1.0}) {
+        AjudaPassoFixo p = {1.0 / 64, 8, mau};
+        EXPECT_EQ(ajuda_passo_fixo(&p, 1.0 / 64), 1) << mau;
+        EXPECT_EQ(p.acumulado, 0) << mau;
     }
 }
 

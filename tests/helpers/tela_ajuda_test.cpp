@@ -2,6 +2,8 @@
 // pixel for pixel: centred text is the mirror image of itself about its
 // centre column, and converted UTF-8 draws the Latin-1 glyphs.
 #include <gtest/gtest.h>
+
+#include <climits>
 #include <gui.h>
 #include <gui_ajuda.h>
 
@@ -72,6 +74,29 @@ TEST(TextoCentrado, EspelhoDeSiMesmo) {
                 diferentes += q.em(esq, y) != q.em(dir, y);
             }
         EXPECT_EQ(diferentes, 0) << "pixels that differ from their mirror image";
+    }
+}
+
+// At the ends of int the start is still cx - 12n, taken modulo 2^16 as the
+// framework takes every coordinate: the picture of tela_texto at that x.
+// INT_MIN is 0 modulo 2^16 and INT_MAX is -1.
+TEST(TextoCentrado, NosExtremosDoInt) {
+    struct Caso {
+        int cx;
+        const char* txt;
+        int x;  // where tela_texto draws the same picture
+    };
+    const Caso casos[] = {
+        {INT_MIN, "AB", -24}, {INT_MAX, "AB", -25}, {INT_MIN + 400, "GAME", 352}, {INT_MAX - 65535 + 400, "OK", 376},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(std::to_string(k.cx) + " \"" + k.txt + "\"");
+        const Quadro q = desenha(k.cx, 100, k.txt);
+        tela::limpa(PRETO);
+        tela_texto(k.x, 100, k.txt, 1.0, 1.0, 1.0);
+        const Quadro direto = tela::le();
+        ASSERT_FALSE(direto.diferentes(PRETO).empty());
+        EXPECT_TRUE(q.px == direto.px);
     }
 }
 

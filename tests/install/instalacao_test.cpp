@@ -90,23 +90,65 @@ std::string Instalado::prefixo;
 processo::Resultado Instalado::instalacao;
 
 TEST_F(Instalado, ArquivosNoPrefixo) {
-    EXPECT_TRUE(existe(prefixo + "/bin/skyrazer", true));
     EXPECT_TRUE(existe(lib() + "/libgui.a"));
     EXPECT_TRUE(existe(prefixo + "/include/gui.h"));
     EXPECT_TRUE(existe(prefixo + "/include/gui_ajuda.h"));
     EXPECT_TRUE(existe(lib() + "/cmake/gui/guiConfig.cmake"));
     EXPECT_TRUE(existe(lib() + "/pkgconfig/gui.pc"));
     EXPECT_FALSE(existe(prefixo + "/include/fonte.h")) << "the font data stays inside the framework";
-    // The installed game is the real program: it starts and fails as such.
-    auto r = processo::executa({prefixo + "/bin/skyrazer"}, {"SDL_VIDEODRIVER=bogus"}, 60);
+    // The framework's installation carries no game.
+    for (const char* jogo : {"/bin/skyrazer", "/games/skyrazer", "/lib/games/skyrazer/skyrazer"})
+        EXPECT_FALSE(existe(prefixo + jogo)) << jogo;
+}
+
+// The game is a component of its own: its command is a launcher that
+// finds the program from its own place and passes its arguments and
+// environment on; the program starts and fails as itself.
+TEST(Componente, JogoSoQuandoPedido) {
+    Temporario tmp("jogo");
+    auto i = processo::executa({GUI_CMAKE, "--install", GUI_BUILD_DIR, "--prefix", tmp.dir,
+                                "--component", "skyrazer"}, {}, 240);
+    ASSERT_EQ(i.status, 0) << relato(i);
+    EXPECT_FALSE(existe(tmp.dir + "/include/gui.h")) << "the game's component has the framework in it";
+    for (const char* f : {"/share/metainfo/" GUI_ID_APPSTREAM ".metainfo.xml",
+                          "/share/applications/" GUI_ID_APPSTREAM ".desktop",
+                          "/share/icons/hicolor/64x64/apps/skyrazer.png", "/share/man/man6/skyrazer.6.gz",
+                          "/share/doc/skyrazer/copyright"})
+        EXPECT_TRUE(existe(tmp.dir + f)) << f;
+    auto r = processo::executa({tmp.dir + "/games/skyrazer", "ignorado"}, {"SDL_VIDEODRIVER=bogus"}, 60);
     EXPECT_EQ(r.status, 1) << relato(r);
     EXPECT_EQ(r.saida.rfind("SDL_Init error: ", 0), 0u) << r.saida;
+}
+
+// One version everywhere: gui.h's macros, gui.pc, the CMake package.
+TEST_F(Instalado, UmaVersao) {
+    Temporario tmp("versao");
+    const std::string tu = tmp.dir + "/v.c", prog = tmp.dir + "/v";
+    std::ofstream(tu) << R"(#include <gui.h>
+#include <stdio.h>
+#if GUI_VERSAO != GUI_VERSAO_MAIOR * 10000 + GUI_VERSAO_MENOR * 100 + GUI_VERSAO_REVISAO
+#error GUI_VERSAO is not made of its parts
+#endif
+int main(void) { printf("%s %d.%d.%d\n", GUI_VERSAO_TEXTO, GUI_VERSAO_MAIOR, GUI_VERSAO_MENOR, GUI_VERSAO_REVISAO); return 0; }
+)";
+    auto c = processo::executa({GUI_CC, "-std=c99", "-Wall", "-Werror", "-I", prefixo + "/include", tu, "-o", prog}, {}, 120);
+    ASSERT_EQ(c.status, 0) << relato(c);
+    auto v = processo::executa({prog}, {}, 60);
+    EXPECT_EQ(v.saida, GUI_VERSAO_PROJETO " " GUI_VERSAO_PROJETO "\n");
+    auto pc = processo::executa({no_path("pkg-config"), "--modversion", "gui"},
+                                {"PKG_CONFIG_PATH=" + lib() + "/pkgconfig"}, 60);
+    EXPECT_EQ(pc.saida, GUI_VERSAO_PROJETO "\n") << relato(pc);
+    std::ifstream cv(lib() + "/cmake/gui/guiConfigVersion.cmake");
+    std::stringstream t;
+    t << cv.rdbuf();
+    EXPECT_NE(t.str().find("set(PACKAGE_VERSION \"" GUI_VERSAO_PROJETO "\")"), std::string::npos) << t.str();
 }
 
 TEST_F(Instalado, JogoComFindPackage) {
     Temporario tmp("fora");
     const std::string src = fontes(tmp), bld = src + "/build";
     Args conf = {GUI_CMAKE, "-S", src, "-B", bld, "-DCMAKE_PREFIX_PATH=" + prefixo,
+                 "-DVERSAO=" GUI_VERSAO_PROJETO,
                  "-DCMAKE_CXX_COMPILER=" GUI_CXX, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"};
     if (GUI_SANITIZE)
         conf.insert(conf.end(), {"-DCMAKE_CXX_FLAGS=" + SANITIZE[0], "-DCMAKE_EXE_LINKER_FLAGS=" + SANITIZE[0]});

@@ -43,7 +43,7 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const { spawn } = require('child_process');
-const { servidor, lancador } = require('./lancador.js');
+const { servidor, lancador, preserva, le, cor } = require('../support/navegador.js');
 
 const ESPERA_MS = 60000;  // longest wait for any condition; ends when it holds
 const L = 800, A = 600;   // both games' window
@@ -144,45 +144,6 @@ function inteiro(l) {  // what is wrong with the canvas' place, or null
   if (l.sw > l.vw || l.sh > l.vh) return `the page scrolls: ${l.sw}x${l.sh} in ${l.vw}x${l.vh}`;
   if (l.textos > l.vh + 0.5) return `the text lines end at ${l.textos}, below the window (${l.vh})`;
   return null;
-}
-
-// WebGL canvases keep their pixels after presenting, so the page can read
-// back the last frame. Only the test asks for this.
-async function preserva(page) {
-  await page.evaluateOnNewDocument(() => {
-    const orig = HTMLCanvasElement.prototype.getContext;
-    HTMLCanvasElement.prototype.getContext = function (tipo, attrs) {
-      if (/webgl/.test(tipo)) attrs = Object.assign({}, attrs, { preserveDrawingBuffer: true });
-      return orig.call(this, tipo, attrs);
-    };
-  });
-}
-
-// The canvas as RGB bytes, row-major.
-async function le(page, id = 'canvas') {
-  const b64 = await page.evaluate((i) => {
-    const c = document.getElementById(i);
-    const t = document.createElement('canvas');
-    t.width = c.width;
-    t.height = c.height;
-    const ctx = t.getContext('2d');
-    ctx.drawImage(c, 0, 0);
-    const d = ctx.getImageData(0, 0, c.width, c.height).data;
-    const rgb = new Uint8Array(c.width * c.height * 3);
-    for (let i = 0, j = 0; i < d.length; i += 4) {
-      rgb[j++] = d[i]; rgb[j++] = d[i + 1]; rgb[j++] = d[i + 2];
-    }
-    let s = '';
-    for (let i = 0; i < rgb.length; i += 0x8000)
-      s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
-    return { w: c.width, h: c.height, b64: btoa(s) };
-  }, id);
-  return { w: b64.w, h: b64.h, px: Buffer.from(b64.b64, 'base64') };
-}
-
-function cor(q, x, y) {
-  const i = (y * q.w + x) * 3;
-  return [q.px[i], q.px[i + 1], q.px[i + 2]];
 }
 
 function gravaPpm(arq, q) {
@@ -902,9 +863,9 @@ async function main() {
   }
   let browser;
   try {
-    browser = await lanca();
+    browser = await lanca([]);
   } catch (e) {
-    console.log(`SKIP: ${lanca.exe} does not start: ${String(e.message).split('\n')[0]}`);
+    console.log(`SKIP: ${lanca.executavel} does not start: ${String(e.message).split('\n')[0]}`);
     process.exit(77);
   }
   const srv = await servidor(paginas);

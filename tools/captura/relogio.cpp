@@ -3,13 +3,18 @@
 // performance counter and time() advance by 1/FPS s per presented frame, so
 // frame N is the same picture on every run and every machine.
 //
-//   GUI_RELOGIO_FPS    clock frames per second (default 60): after N frames
-//                      SDL_GetTicks() is N * 1000 / FPS
+//   GUI_RELOGIO_FPS    clock frames per second (default 60, at most 1000):
+//                      after N frames SDL_GetTicks() is N * 1000 / FPS
 //   GUI_RELOGIO_CANAL  descriptor of a socket to a driver: after presenting
 //                      the frame it asked for, the library writes "N\n" and
 //                      waits for a line with the next frame to stop at
-//                      ("0": none)
+//                      ("0": none); protocolo_relogio.h
 //   GUI_RELOGIO_PARAR  the first frame to stop at (default none)
+//   GUI_RELOGIO_AUDIO  a file for the game's sound: the audio device is fed
+//                      by the frames, not by its own thread. Each present
+//                      mixes the next 1/FPS s (the first one also writes
+//                      1/FPS s of silence first), so a sound started while
+//                      frame N is drawn begins at N / FPS s of the file.
 //
 // SDL's own internal timing (vsync, SDL_Delay, double-click detection) keeps
 // the real clock; only the calls a game makes see the fixed one.
@@ -19,13 +24,18 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+
+#include "protocolo_relogio.h"
 
 namespace {
 
-constexpr Uint64 FPS_PADRAO = 60;
+constexpr Uint64 FPS_PADRAO = relogio::FPS_PADRAO;
 constexpr time_t EPOCA = 946684800;  // what time() says at frame 0: 2000-01-01 UTC
 
 bool configurado = false;
@@ -33,6 +43,21 @@ Uint64 fps = FPS_PADRAO;
 int canal = -1;     // socket to the driver, -1 when none
 Uint64 parar = 0;   // frame after which to stop; 0 for none
 Uint64 quadros = 0; // frames presented so far
+// A game that reads the clock this often without presenting waits on it:
+// the driver is told once, for its message.
+constexpr Uint64 LEITURAS_ESPERA = 1000000;
+Uint64 leituras = 0;     // clock readings since the last present
+bool avisou = false;     // the driver has been told of such a wait
+
+// The audio device fed by the frames (GUI_RELOGIO_AUDIO).
+int audio = -1;                        // the file, -1 when none
+SDL_AudioDeviceID dispositivo = 0;     // the device opened, 0 when none
+SDL_AudioCallback mistura = nullptr;   // the game's (the mixer's) callback
+void* mistura_dados = nullptr;
+SDL_AudioSpec formato = {};            // what the device was opened with
+Uint64 amostras = 0;                   // sample frames written so far
+constexpr int BLOCO_MAX = 1 << 16;     // bytes mixed at once
+Uint8 bloco[BLOCO_MAX];
 
 Uint64 numero(const char* nome, Uint64 padrao) {
     const char* v = std::getenv(nome);
@@ -45,14 +70,27 @@ Uint64 numero(const char* nome, Uint64 padrao) {
 void configura() {
     if (configurado) return;
     configurado = true;
-    fps = numero("GUI_RELOGIO_FPS", FPS_PADRAO);
-    if (fps == 0) fps = FPS_PADRAO;
-    canal = static_cast<int>(numero("GUI_RELOGIO_CANAL", static_cast<Uint64>(-1)));
-    parar = numero("GUI_RELOGIO_PARAR", 0);
+    fps = numero(relogio::ENV_FPS, FPS_PADRAO);
+    if (fps == 0 || fps > relogio::FPS_MAX) fps = FPS_PADRAO;
+    const Uint64 c = numero(relogio::ENV_CANAL, static_cast<Uint64>(-1));
+    canal = c <= 0x7fffffff ? static_cast<int>(c) : -1;
+    parar = numero(relogio::ENV_PARAR, relogio::NENHUM);
+    const char* a = std::getenv(relogio::ENV_AUDIO);
+    if (a != nullptr && *a != '\0') audio = open(a, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
+
+bool escreve(int fd, const char* s, size_t n);
 
 Uint64 milissegundos() {
     configura();
+    if (++leituras == LEITURAS_ESPERA && !avisou && canal >= 0 && parar != relogio::NENHUM) {
+        avisou = true;
+        const char linha[] = {relogio::ESPERA, relogio::FIM_DE_LINHA};
+        if (!escreve(canal, linha, sizeof linha)) {
+            close(canal);
+            canal = -1;
+        }
+    }
     return quadros * 1000 / fps;
 }
 
@@ -66,9 +104,9 @@ void sincroniza(SDL_Renderer* r) {
         XSync(info.info.x11.display, False);
 }
 
-bool escreve(const char* s, size_t n) {
+bool escreve(int fd, const char* s, size_t n) {
     while (n > 0) {
-        const ssize_t k = write(canal, s, n);
+        const ssize_t k = write(fd, s, n);
         if (k < 0 && errno == EINTR) continue;
         if (k <= 0) return false;
         s += k;
@@ -80,7 +118,7 @@ bool escreve(const char* s, size_t n) {
 // Tells the driver which frame is on screen and waits for the next stop.
 // A driver gone lets the game run on freely.
 void para() {
-    char linha[32];
+    char linha[relogio::LINHA_MAX];
     int n = 0;
     Uint64 q = quadros;
     char digitos[24];
@@ -90,15 +128,15 @@ void para() {
         q /= 10;
     } while (q > 0);
     while (k > 0) linha[n++] = digitos[--k];
-    linha[n++] = '\n';
+    linha[n++] = relogio::FIM_DE_LINHA;
     Uint64 proximo = 0;
-    bool ok = escreve(linha, static_cast<size_t>(n));
+    bool ok = escreve(canal, linha, static_cast<size_t>(n));
     for (char c = 0; ok;) {
         const ssize_t r = read(canal, &c, 1);
         if (r < 0 && errno == EINTR) continue;
         if (r != 1) {
             ok = false;
-        } else if (c == '\n') {
+        } else if (c == relogio::FIM_DE_LINHA) {
             break;
         } else if (c >= '0' && c <= '9') {
             proximo = proximo * 10 + static_cast<Uint64>(c - '0');
@@ -110,6 +148,44 @@ void para() {
         proximo = 0;
     }
     parar = proximo;
+}
+
+// The device's own thread gets silence: the frames feed the file.
+void silencio(void* dados, Uint8* destino, int n) {
+    (void)dados;
+    std::memset(destino, formato.silence, static_cast<size_t>(n));
+}
+
+// Writes sample frames up to "ate": silence, or what the game's callback
+// mixes, with the device locked as its own thread would.
+void alimenta(Uint64 ate, bool mudo) {
+    const Uint64 por_amostra = static_cast<Uint64>(SDL_AUDIO_BITSIZE(formato.format) / 8) * formato.channels;
+    if (por_amostra == 0) return;
+    while (amostras < ate && audio >= 0) {
+        Uint64 n = ate - amostras;
+        if (n * por_amostra > BLOCO_MAX) n = BLOCO_MAX / por_amostra;
+        const int bytes = static_cast<int>(n * por_amostra);
+        if (mudo || mistura == nullptr) {
+            std::memset(bloco, formato.silence, static_cast<size_t>(bytes));
+        } else {
+            SDL_LockAudioDevice(dispositivo);
+            mistura(mistura_dados, bloco, bytes);
+            SDL_UnlockAudioDevice(dispositivo);
+        }
+        if (!escreve(audio, reinterpret_cast<const char*>(bloco), static_cast<size_t>(bytes))) {
+            close(audio);
+            audio = -1;
+        }
+        amostras += n;
+    }
+}
+
+// After frame N is presented: the audio up to (N + 1) / FPS s.
+void audio_do_quadro() {
+    if (audio < 0 || dispositivo == 0) return;
+    const Uint64 freq = static_cast<Uint64>(formato.freq);
+    if (quadros == 1) alimenta(freq / fps, true);
+    alimenta((quadros + 1) * freq / fps, false);
 }
 
 }  // namespace
@@ -141,10 +217,49 @@ void SDL_RenderPresent(SDL_Renderer* r) {
     configura();
     if (real != nullptr) real(r);
     quadros++;
+    leituras = 0;
+    audio_do_quadro();
     if (canal >= 0 && parar != 0 && quadros >= parar) {
         sincroniza(r);
         para();
     }
+}
+
+// With GUI_RELOGIO_AUDIO the device's callback is kept for the frames and
+// the device's thread gets silence.
+SDL_AudioDeviceID SDL_OpenAudioDevice(const char* nome, int captura, const SDL_AudioSpec* pedido,
+                                      SDL_AudioSpec* obtido, int mudancas) {
+    using Abre = SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int);
+    static const Abre real = reinterpret_cast<Abre>(dlsym(RTLD_NEXT, "SDL_OpenAudioDevice"));
+    configura();
+    if (real == nullptr) return 0;
+    if (audio < 0 || captura || pedido == nullptr || pedido->callback == nullptr || dispositivo != 0)
+        return real(nome, captura, pedido, obtido, mudancas);
+    SDL_AudioSpec meu = *pedido;
+    meu.callback = silencio;
+    meu.userdata = nullptr;
+    // The file takes the format asked for, whatever the device would prefer.
+    SDL_AudioSpec tido = {};
+    const SDL_AudioDeviceID d = real(nome, captura, &meu, &tido, 0);
+    if (d == 0) return 0;
+    dispositivo = d;
+    mistura = pedido->callback;
+    mistura_dados = pedido->userdata;
+    formato = tido;
+    formato.callback = mistura;
+    formato.userdata = mistura_dados;
+    if (obtido != nullptr) *obtido = formato;
+    return d;
+}
+
+void SDL_CloseAudioDevice(SDL_AudioDeviceID d) {
+    using Fecha = void (*)(SDL_AudioDeviceID);
+    static const Fecha real = reinterpret_cast<Fecha>(dlsym(RTLD_NEXT, "SDL_CloseAudioDevice"));
+    if (d != 0 && d == dispositivo) {
+        dispositivo = 0;
+        mistura = nullptr;
+    }
+    if (real != nullptr) real(d);
 }
 
 }  // extern "C"

@@ -1,0 +1,183 @@
+// gui-captura's timeline on its own: each line read into events or refused
+// with the reason, numbers out of range refused before any conversion, key
+// names only as the game sees them, and the run planned from the events
+// (the earliest end, shot names once, the GIF's pictures).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "roteiro.h"
+
+namespace {
+
+using roteiro::Evento;
+using roteiro::Tipo;
+
+const roteiro::Relogio FIXO = {true, 60}, REAL = {false, 60};
+
+// Events as "type@when": D down, U up, M move, P press, R release, S shot, E end.
+std::string resumo(const std::vector<Evento>& ev) {
+    std::string s;
+    for (const Evento& e : ev) {
+        const char* t = "DUMPRSEG";
+        s += (s.empty() ? "" : " ") + std::string(1, t[static_cast<int>(e.tipo)]) + "@" +
+             std::to_string(static_cast<long>(e.quando));
+        if (!e.tecla.empty()) s += ":" + e.tecla;
+        if (e.tipo == Tipo::MOVE) s += ":" + std::to_string(e.x) + "," + std::to_string(e.y);
+    }
+    return s;
+}
+
+// One line each: what it becomes, or the words of its refusal.
+TEST(Roteiro, LinhasLidasOuRecusadas) {
+    struct Caso {
+        const char* linha;
+        roteiro::Relogio relogio;
+        const char* eventos;  // resumo(), or "" when refused
+        const char* erro;     // part of the refusal, or "" when read
+    } casos[] = {
+        {"frame 3 tap A", FIXO, "D@3:A U@3:A", ""},
+        {"at 0.5 shot x  # half a second", FIXO, "S@30", ""},
+        {"at 0 shot x", FIXO, "S@1", ""},
+        {"   # only a comment", FIXO, "", ""},
+        {"frame 2 tap Ctrl-Shift-A", FIXO,
+         "D@2:Left Ctrl D@2:Left Shift D@2:A U@2:A U@2:Left Shift U@2:Left Ctrl", ""},
+        {"frame 4 down Keypad Enter", FIXO, "D@4:Keypad Enter", ""},
+        {"frame 1 click left 10 20", FIXO, "M@1:10,20 P@1 R@1", ""},
+        {"frame 5 drag right 0 0 30 30 3", FIXO, "M@5:0,0 P@5 M@6:10,10 M@7:20,20 M@8:30,30 R@8", ""},
+        {"at 1 drag left 0 0 10 0 0.05", FIXO, "M@60:0,0 P@60 M@61:3,0 M@62:7,0 M@63:10,0 R@63", ""},
+        {"frame 1 move -32768 32767", FIXO, "M@1:-32768,32767", ""},
+        {"at 1.5 end", REAL, "E@1", ""},
+        // Numbers out of range.
+        {"at 1e300 shot b", FIXO, "", "beyond the longest run"},
+        {"at 1e300 shot b", REAL, "", "beyond the longest run"},
+        {"at 166667 shot b", FIXO, "", "beyond the longest run"},
+        {"at inf shot b", FIXO, "", "bad time"},
+        {"at -1 shot b", FIXO, "", "bad time"},
+        {"frame 9223372036854775807 shot b", FIXO, "", "bad frame number"},
+        {"frame 10000001 shot b", FIXO, "", "bad frame number"},
+        {"frame 0 shot b", FIXO, "", "frames count from 1"},
+        {"frame 2.5 shot b", FIXO, "", "bad frame number"},
+        {"frame 5 drag left 0 0 10 10 2000000000", FIXO, "", "at most 10000 steps"},
+        {"at 1 drag left 0 0 10 10 1e300", REAL, "", "at most 10000 steps"},
+        {"frame 5 drag left 0 0 10 10 -1", FIXO, "", "bad drag duration"},
+        {"frame 1 move 2147483647 2147483647", FIXO, "", "whole-pixel coordinates from -32768 to 32767"},
+        {"frame 1 click left 32768 0", FIXO, "", "whole-pixel coordinates"},
+        // Keys the game would see under another name, or never.
+        {"frame 1 tap Application", FIXO, "", "unknown key \"Application\""},
+        {"frame 1 tap z", FIXO, "", "unknown key \"z\" (the game names it \"Z\")"},
+        {"frame 1 tap !", FIXO, "", "unknown key \"!\""},
+        {"frame 1 tap space", FIXO, "", "unknown key \"space\""},
+        {"frame 1 tap Shift_L", FIXO, "", "unknown key \"Shift_L\""},
+        {"frame 1 tap F13", FIXO, "", "unknown key \"F13\""},
+        {"frame 1 tap F01", FIXO, "", "unknown key \"F01\""},
+        {"frame 1 tap Ctrl-", FIXO, "", "unknown key \"Ctrl-\""},
+        // Everything else refused.
+        {"frame 1 shot ../fora", FIXO, "", "a shot's name is a plain file name"},
+        {"frame 1 shot a.diff", FIXO, "", "a shot's name is a plain file name"},
+        {"frame 3 frobnicate", FIXO, "", "unknown event or wrong arguments"},
+        {"frame 3 press middle", FIXO, "", "the button is left or right"},
+        {"frame 3 shot x", REAL, "", "frame numbers need the fixed clock"},
+        {"when 3 shot x", FIXO, "", "a line starts with \"at\" or \"frame\""},
+        {"frame 3", FIXO, "", "expected \"at SECONDS EVENT\""},
+    };
+    for (const Caso& c : casos) {
+        roteiro::Roteiro r;
+        const std::string erro = roteiro::le_linha(c.linha, "t:1", c.relogio, &r);
+        if (*c.erro != '\0') {
+            EXPECT_NE(erro.find(c.erro), std::string::npos) << c.linha << "\n" << erro;
+            EXPECT_EQ(erro.rfind("t:1: ", 0), 0u) << erro;
+            EXPECT_TRUE(r.eventos.empty()) << c.linha << ": a refused line adds nothing";
+        } else {
+            EXPECT_EQ(erro, "") << c.linha;
+            EXPECT_EQ(resumo(r.eventos), c.eventos) << c.linha;
+        }
+    }
+}
+
+roteiro::Roteiro le(const std::vector<std::string>& linhas, const roteiro::Relogio& c) {
+    roteiro::Roteiro r;
+    for (size_t i = 0; i < linhas.size(); i++) {
+        const std::string e = roteiro::le_linha(linhas[i], "-e " + std::to_string(i + 1), c, &r);
+        EXPECT_EQ(e, "") << linhas[i];
+    }
+    return r;
+}
+
+// However many lines, a timeline holds a bounded number of events.
+TEST(Roteiro, EventosLimitados) {
+    roteiro::Roteiro r;
+    std::string erro;
+    int linhas = 0;
+    for (; linhas < 200 && erro.empty(); linhas++)
+        erro = roteiro::le_linha("frame 1 drag left 0 0 9 9 10000", "t:" + std::to_string(linhas + 1), FIXO, &r);
+    EXPECT_NE(erro.find("a timeline has at most 1000000 events"), std::string::npos) << erro;
+    EXPECT_LE(r.eventos.size(), roteiro::EVENTOS_MAX);
+    EXPECT_EQ(linhas, 100) << "each drag line is 10003 events: the 100th passes the bound";
+}
+
+// The earliest end ends the run, whatever the order of the lines; each line
+// after it is named once in a warning; events at the end frame still run.
+TEST(Roteiro, OPrimeiroFimVale) {
+    roteiro::Plano p;
+    const auto r = le({"frame 10 end", "frame 2 shot a", "frame 5 end", "frame 5 shot b", "frame 8 tap Space",
+                       "frame 9 shot c"},
+                      FIXO);
+    ASSERT_EQ(roteiro::planeja(r, FIXO, 0, &p), "");
+    EXPECT_EQ(p.fim, 5);
+    EXPECT_EQ(resumo(p.eventos), "S@2 E@5 S@5");
+    ASSERT_EQ(p.avisos.size(), 3u);
+    EXPECT_EQ(p.avisos[0], "-e 1: after the end at frame 5 (-e 3): not run");
+    EXPECT_EQ(p.avisos[1], "-e 5: after the end at frame 5 (-e 3): not run");
+    EXPECT_EQ(p.avisos[2], "-e 6: after the end at frame 5 (-e 3): not run");
+
+    // Without an end: the last event, at least frame 1; the real clock runs
+    // half a second more.
+    ASSERT_EQ(roteiro::planeja(le({"frame 7 shot a", "frame 3 shot b"}, FIXO), FIXO, 0, &p), "");
+    EXPECT_EQ(p.fim, 7);
+    EXPECT_EQ(resumo(p.eventos), "S@3 S@7");
+    EXPECT_TRUE(p.avisos.empty());
+    ASSERT_EQ(roteiro::planeja(roteiro::Roteiro{}, FIXO, 0, &p), "");
+    EXPECT_EQ(p.fim, 1);
+    ASSERT_EQ(roteiro::planeja(le({"at 2 shot a"}, REAL), REAL, 0, &p), "");
+    EXPECT_DOUBLE_EQ(p.fim, 2 + roteiro::MARGEM_REAL_S);
+}
+
+// A shot name twice would overwrite the first picture: refused, both
+// lines named.
+TEST(Roteiro, NomeDeFotoRepetidoRecusado) {
+    roteiro::Plano p;
+    const auto r = le({"frame 2 shot a", "frame 3 shot b", "frame 9 shot a"}, FIXO);
+    EXPECT_EQ(roteiro::planeja(r, FIXO, 0, &p), "-e 3: the shot \"a\" is taken already at -e 1");
+}
+
+// The GIF: a picture every FPS / gif-fps frames from frame 1, each frame
+// once (frame 1 is not taken twice), and a bound on their number.
+TEST(Roteiro, QuadrosDoGif) {
+    struct Caso {
+        int fps, gif_fps;
+        long fim;
+        std::vector<long> quadros;
+    } casos[] = {
+        {60, 60, 4, {1, 2, 3, 4}},
+        {60, 100, 3, {1, 2, 3}},
+        {60, 10, 13, {1, 6, 12}},
+        {60, 20, 1, {1}},
+    };
+    for (const Caso& c : casos) {
+        const roteiro::Relogio relogio = {true, c.fps};
+        roteiro::Plano p;
+        ASSERT_EQ(roteiro::planeja(le({"frame " + std::to_string(c.fim) + " end"}, relogio), relogio, c.gif_fps, &p),
+                  "");
+        std::vector<long> gif;
+        for (const Evento& e : p.eventos)
+            if (e.tipo == Tipo::GIF) gif.push_back(static_cast<long>(e.quando));
+        EXPECT_EQ(gif, c.quadros) << c.fps << "/" << c.gif_fps;
+    }
+    roteiro::Plano p;
+    const std::string erro = roteiro::planeja(le({"frame 10000000 end"}, FIXO), FIXO, 60, &p);
+    EXPECT_NE(erro.find("the GIF would have 10000001 pictures (at most 10000)"), std::string::npos) << erro;
+}
+
+}  // namespace

@@ -1,0 +1,794 @@
+// corrida.cpp -- gui-captura's run: processes, Xvfb, the game, its window,
+// XTest, the fixed clock's socket and the loop over the timeline.
+//
+// Nothing it starts outlives it: Xvfb and the game die with it
+// (PR_SET_PDEATHSIG), the game runs in a process group of its own that is
+// killed whole at the end of every run, and a small guard process kills
+// that group and Xvfb should the tool itself be killed outright.
+#include "corrida.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "gif.h"
+#include "imagem.h"
+#include "protocolo_relogio.h"
+#include "wav.h"
+
+#ifndef RELOGIO_RELATIVO
+#define RELOGIO_RELATIVO "../lib/gui"
+#endif
+
+namespace corrida {
+
+const Padrao AMBIENTE_PADRAO[2] = {
+    // llvmpipe's rasteriser threads cost more than they save on a frame this
+    // small: it rasterises on the main thread (docs/performance.md).
+    {"LP_NUM_THREADS", "0"},
+    // Mesa would otherwise keep a shader cache under $HOME.
+    {"MESA_SHADER_CACHE_DISABLE", "true"},
+};
+
+namespace {
+
+using imagem::Imagem;
+using roteiro::Evento;
+using roteiro::Tipo;
+
+constexpr const char* RELOGIO_SO = "gui-relogio.so";  // the fixed clock, preloaded
+// Real clock: a window is the game's once it has stayed viewable this long,
+// seconds. SDL shows a first window, then replaces it for an OpenGL renderer.
+constexpr double ESTAVEL_S = 1.0;
+constexpr double FIM_S = 10;        // wait for the game to end after SIGTERM
+constexpr int ESPIA_MS = 20;        // polling step while waiting
+constexpr size_t GIF_BYTES_MAX = size_t{256} << 20;  // a GIF beyond this ends the run
+// The disk audio driver and the fixed clock write what the framework opens:
+// S16LE stereo 44100 Hz.
+constexpr int AUDIO_FREQ = 44100, AUDIO_CANAIS = 2;
+constexpr int AUDIO_BYTES = AUDIO_CANAIS * wav::BITS / 8;  // per sample frame
+
+struct Janela {
+    Window id = 0;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// ---- Module state -------------------------------------------------------
+
+const Opcoes* op = nullptr;
+pid_t pid_xvfb = -1, pid_jogo = -1, pid_guarda = -1;
+int guarda = -1;           // pipe to the guard; its end is the tool's
+Display* dpy = nullptr;
+Janela jan;
+std::string saida_jogo;    // the game's output file
+int canal = -1;            // fixed clock's socket
+bool jogo_acabou = false;  // reaped
+int status_jogo = 0;
+bool relogio_esperou = false;  // the clock said the game waits on it
+char erro_x[512] = "";         // the first X error, for the message
+
+// ---- Private helpers ------------------------------------------------------
+
+double agora_s() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string le_arquivo(const std::string& caminho) {
+    std::ifstream f(caminho, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string ultimas_linhas(const std::string& texto, int n) {
+    size_t p = texto.size();
+    if (p > 0 && texto[p - 1] == '\n') p--;
+    for (int i = 0; i < n && p != std::string::npos && p > 0; i++) p = texto.rfind('\n', p - 1);
+    if (p == std::string::npos) p = 0;
+    std::string r = texto.substr(p == 0 ? 0 : p + 1);
+    return p == 0 ? r : "...\n" + r;
+}
+
+std::string segundos(double s) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.2f s", s);
+    return t;
+}
+
+std::string status_texto(int st) {
+    if (WIFEXITED(st)) return "status " + std::to_string(WEXITSTATUS(st));
+    if (WIFSIGNALED(st)) return std::string("signal ") + strsignal(WTERMSIG(st));
+    return "state " + std::to_string(st);
+}
+
+// Waits up to limite_s for pid to end; true with its status once it has.
+bool espera_fim(pid_t pid, double limite_s, int* st) {
+    const double fim = agora_s() + limite_s;
+    for (;;) {
+        const pid_t r = waitpid(pid, st, WNOHANG);
+        if (r == pid || r < 0) return true;
+        if (agora_s() > fim) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// In a child: die with the tool; if it has gone already, go at once.
+void morre_com_o_pai(pid_t pai, int sinal) {
+    prctl(PR_SET_PDEATHSIG, sinal);
+    if (getppid() != pai) _exit(127);
+}
+
+// The guard: waits on a pipe from the tool. The tool tells it the game's
+// process group and Xvfb's pid; at the end of the pipe without "done" the
+// tool was killed, and the guard ends them.
+void inicia_guarda() {
+    int fd[2];
+    if (pipe2(fd, O_CLOEXEC) != 0) return;
+    pid_guarda = fork();
+    if (pid_guarda != 0) {
+        close(fd[0]);
+        guarda = pid_guarda > 0 ? fd[1] : -1;
+        if (pid_guarda < 0) close(fd[1]);
+        return;
+    }
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_IGN);
+    close(fd[1]);
+    // Nothing else of the tool's stays open in it, not even the caller's
+    // pipes on its standard output.
+    const int nulo = open("/dev/null", O_RDWR);
+    for (int f = 0; f < 3; f++) dup2(nulo, f);
+    for (int f = 3; f < 1024; f++)
+        if (f != fd[0]) close(f);
+    long grupo = 0, xvfb = 0;
+    std::string linha;
+    for (char c = 0;;) {
+        const ssize_t n = read(fd[0], &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != 1) break;
+        if (c != '\n') {
+            linha += c;
+            continue;
+        }
+        if (linha == "done") _exit(0);
+        if (linha.size() > 2 && linha[0] == 'g') grupo = std::atol(linha.c_str() + 2);
+        if (linha.size() > 2 && linha[0] == 'x') xvfb = std::atol(linha.c_str() + 2);
+        linha.clear();
+    }
+    if (grupo > 1) kill(static_cast<pid_t>(-grupo), SIGKILL);
+    if (xvfb > 1) kill(static_cast<pid_t>(xvfb), SIGKILL);
+    _exit(0);
+}
+
+void diz_ao_guarda(const std::string& linha) {
+    if (guarda < 0) return;
+    const std::string s = linha + "\n";
+    if (write(guarda, s.data(), s.size()) != static_cast<ssize_t>(s.size())) {
+        close(guarda);
+        guarda = -1;
+    }
+}
+
+// The game's process group (its pid) ended whole, the game reaped.
+void encerra_jogo() {
+    if (pid_jogo <= 1) return;
+    kill(-pid_jogo, SIGKILL);
+    kill(pid_jogo, SIGKILL);
+    if (!jogo_acabou) {
+        int st = 0;
+        if (espera_fim(pid_jogo, FIM_S, &st)) {
+            jogo_acabou = true;
+            status_jogo = st;
+        }
+    }
+    pid_jogo = -1;
+}
+
+void encerra_xvfb() {
+    if (dpy != nullptr) {
+        XAutoRepeatOn(dpy);
+        XCloseDisplay(dpy);
+        dpy = nullptr;
+    }
+    if (pid_xvfb <= 1) return;
+    kill(pid_xvfb, SIGTERM);
+    int st = 0;
+    if (!espera_fim(pid_xvfb, FIM_S, &st)) {
+        kill(pid_xvfb, SIGKILL);
+        espera_fim(pid_xvfb, FIM_S, &st);
+    }
+    pid_xvfb = -1;
+}
+
+// Everything ended and reaped, the guard told so.
+void encerra_tudo() {
+    encerra_jogo();
+    encerra_xvfb();
+    if (canal >= 0) close(canal);
+    canal = -1;
+    diz_ao_guarda("done");
+    if (guarda >= 0) close(guarda);
+    guarda = -1;
+    if (pid_guarda > 0) {
+        int st = 0;
+        espera_fim(pid_guarda, FIM_S, &st);
+        pid_guarda = -1;
+    }
+}
+
+// What the game did, what it printed and which windows there were.
+std::string relato() {
+    std::string s;
+    if (pid_jogo > 0 || jogo_acabou) {
+        int st = 0;
+        if (!jogo_acabou && pid_jogo > 0 && espera_fim(pid_jogo, FIM_S / 5, &st)) {
+            jogo_acabou = true;
+            status_jogo = st;
+        }
+        s += jogo_acabou ? "the game ended with " + status_texto(status_jogo) + "\n"
+                         : "the game is still running (pid " + std::to_string(pid_jogo) + ")\n";
+    }
+    const std::string out = le_arquivo(saida_jogo);
+    s += "--- what it printed (" + saida_jogo + ") ---\n";
+    s += out.empty() ? "(nothing)\n" : ultimas_linhas(out, 30) + (out.back() == '\n' ? "" : "\n");
+    if (dpy != nullptr) {
+        s += "--- windows on the display " + std::string(DisplayString(dpy)) + " ---\n";
+        Window raiz, pai, *filhos = nullptr;
+        unsigned n = 0;
+        const Atom net_pid = XInternAtom(dpy, "_NET_WM_PID", False);
+        if (XQueryTree(dpy, DefaultRootWindow(dpy), &raiz, &pai, &filhos, &n)) {
+            int listadas = 0;
+            for (unsigned i = 0; i < n; i++) {
+                XWindowAttributes a;
+                if (!XGetWindowAttributes(dpy, filhos[i], &a)) continue;
+                char* nome = nullptr;
+                XFetchName(dpy, filhos[i], &nome);
+                long pid = -1;
+                Atom tipo;
+                int formato;
+                unsigned long ni, resta;
+                unsigned char* dados = nullptr;
+                if (XGetWindowProperty(dpy, filhos[i], net_pid, 0, 1, False, XA_CARDINAL, &tipo, &formato, &ni,
+                                       &resta, &dados) == Success && dados != nullptr) {
+                    if (ni == 1) pid = *reinterpret_cast<long*>(dados);
+                    XFree(dados);
+                }
+                char linha[512];
+                std::snprintf(linha, sizeof linha, "0x%lx \"%s\" pid %ld %dx%d+%d+%d %s\n", filhos[i],
+                              nome ? nome : "", pid, a.width, a.height, a.x, a.y,
+                              a.map_state == IsViewable ? "visible" : "not visible");
+                if (nome) XFree(nome);
+                s += linha;
+                listadas++;
+            }
+            if (listadas == 0) s += "(none)\n";
+            if (filhos) XFree(filhos);
+        }
+    }
+    return s;
+}
+
+// The run failed: why, the report, everything ended, status 3.
+[[noreturn]] void falha(const std::string& msg) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "gui-captura: %s\n%s", msg.c_str(), relato().c_str());
+    encerra_tudo();
+    std::exit(FALHA);
+}
+
+// An X error other than BadWindow (a window destroyed while being looked
+// at: SDL replaces its first one) is kept for the message; Xlib's default
+// would exit(1) with Xvfb and the game left running.
+int ao_erro_x(Display* d, XErrorEvent* e) {
+    if (e->error_code == BadWindow || erro_x[0] != '\0') return 0;
+    char texto[256] = "", pedido[64], nome[256] = "";
+    XGetErrorText(d, e->error_code, texto, sizeof texto);
+    std::snprintf(pedido, sizeof pedido, "%d", e->request_code);
+    XGetErrorDatabaseText(d, "XRequest", pedido, pedido, nome, sizeof nome);
+    std::snprintf(erro_x, sizeof erro_x, "X error %s, request %s", texto, nome);
+    return 0;
+}
+
+// The X server gone: Xlib exits after this returns, so it ends here.
+int ao_fim_do_x(Display*) {
+    dpy = nullptr;
+    falha("the connection to the X server broke: it ended or was killed during the run");
+}
+
+void confere_x() {
+    if (erro_x[0] != '\0') falha(std::string(erro_x) + " (the game's window changed or went during the run?)");
+}
+
+// Xvfb's end noticed between events.
+void confere_xvfb() {
+    int st = 0;
+    if (pid_xvfb > 0 && waitpid(pid_xvfb, &st, WNOHANG) == pid_xvfb) {
+        pid_xvfb = -1;
+        dpy = nullptr;  // its connection is gone with it
+        falha("the X server ended during the run (" + status_texto(st) + ")");
+    }
+}
+
+// The game has ended, or does within a moment: its socket closing comes
+// a little before its exit.
+bool acaba_logo() {
+    int st = 0;
+    if (!jogo_acabou && espera_fim(pid_jogo, FIM_S / 5, &st)) {
+        jogo_acabou = true;
+        status_jogo = st;
+    }
+    return jogo_acabou;
+}
+
+bool vivo() {
+    if (jogo_acabou) return false;
+    int st = 0;
+    if (waitpid(pid_jogo, &st, WNOHANG) == pid_jogo) {
+        jogo_acabou = true;
+        status_jogo = st;
+        return false;
+    }
+    return true;
+}
+
+// Sleeps until the steady clock reads t, watching Xvfb.
+void dorme_ate(double t) {
+    for (double falta = t - agora_s(); falta > 0; falta = t - agora_s()) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(falta, ESPIA_MS / 1000.0)));
+        confere_xvfb();
+    }
+}
+
+bool inicia_xvfb() {
+    int fd[2];
+    if (pipe2(fd, O_CLOEXEC) != 0) return false;
+    // Xvfb's messages go to a file without a name in the output folder,
+    // read back only when it fails.
+    const int log = open(op->saida.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const pid_t pai = getpid();
+    pid_xvfb = fork();
+    if (pid_xvfb == 0) {
+        morre_com_o_pai(pai, SIGTERM);
+        const int nulo = open("/dev/null", O_RDWR);
+        dup2(nulo, 0);
+        dup2(log >= 0 ? log : nulo, 1);
+        dup2(log >= 0 ? log : nulo, 2);
+        const int escrita = dup(fd[1]);  // without close-on-exec
+        const std::string tela = std::to_string(op->tela_w) + "x" + std::to_string(op->tela_h) + "x24";
+        const std::string dfd = std::to_string(escrita);
+        execlp("Xvfb", "Xvfb", "-displayfd", dfd.c_str(), "-screen", "0", tela.c_str(), "-nolisten", "tcp",
+               "+extension", "GLX", static_cast<char*>(nullptr));
+        std::fprintf(stderr, "cannot run Xvfb: %s\n", std::strerror(errno));
+        _exit(127);
+    }
+    close(fd[1]);
+    if (pid_xvfb > 0) diz_ao_guarda("x " + std::to_string(pid_xvfb));
+    std::string num;
+    const double fim = agora_s() + op->limite_s;
+    for (char c = 0; pid_xvfb > 0 && agora_s() < fim;) {
+        pollfd p = {fd[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        if (read(fd[0], &c, 1) != 1 || c == '\n') break;
+        num += c;
+    }
+    close(fd[0]);
+    if (num.empty()) {
+        std::string msg;
+        if (log >= 0) {
+            char buf[4096];
+            const ssize_t n = pread(log, buf, sizeof buf - 1, 0);
+            if (n > 0) msg.assign(buf, static_cast<size_t>(n));
+        }
+        int st = 0;
+        const bool acabou = pid_xvfb > 0 && waitpid(pid_xvfb, &st, WNOHANG) == pid_xvfb;
+        if (acabou) pid_xvfb = -1;
+        const std::string porque = pid_xvfb < 0 && !acabou ? "cannot fork"
+                                   : acabou && WIFEXITED(st) && WEXITSTATUS(st) == 127
+                                       ? "it is not installed (the xvfb package)"
+                                   : acabou ? "it ended with " + status_texto(st)
+                                            : "no display number within " + segundos(op->limite_s);
+        std::fprintf(stderr, "gui-captura: Xvfb did not start: %s\n%s", porque.c_str(), msg.c_str());
+        if (log >= 0) close(log);
+        return false;
+    }
+    if (log >= 0) close(log);
+    const std::string display = ":" + num;
+    XSetErrorHandler(ao_erro_x);
+    XSetIOErrorHandler(ao_fim_do_x);
+    dpy = XOpenDisplay(display.c_str());
+    if (dpy == nullptr) {
+        std::fprintf(stderr, "gui-captura: cannot open the private display %s\n", display.c_str());
+        return false;
+    }
+    int ev, er, maior, menor;
+    if (!XTestQueryExtension(dpy, &ev, &er, &maior, &menor)) {
+        std::fprintf(stderr, "gui-captura: the X server has no XTEST extension\n");
+        return false;
+    }
+    XAutoRepeatOff(dpy);  // a held key gives one press, whatever the run's pace
+    XSync(dpy, False);
+    if (erro_x[0] != '\0') {
+        std::fprintf(stderr, "gui-captura: the X server failed: %s\n", erro_x);
+        return false;
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    return true;
+}
+
+bool inicia_jogo() {
+    int par[2] = {-1, -1};
+    if (op->fixo && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par) != 0) return false;
+    canal = par[0];
+    const int out = open(saida_jogo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        std::fprintf(stderr, "gui-captura: cannot write %s: %s\n", saida_jogo.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::string relogio_so;
+    if (op->fixo) {
+        // Beside the program in a build tree, in the library folder when installed.
+        char exe[4096];
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        std::string pasta = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+        pasta = pasta.substr(0, pasta.rfind('/'));
+        for (const std::string& c : {pasta + "/" + RELOGIO_SO, pasta + "/" RELOGIO_RELATIVO "/" + RELOGIO_SO})
+            if (access(c.c_str(), R_OK) == 0) {
+                relogio_so = c;
+                break;
+            }
+        if (relogio_so.empty()) {
+            std::fprintf(stderr, "gui-captura: the fixed clock %s is not beside %s nor in %s/%s\n", RELOGIO_SO,
+                         pasta.c_str(), pasta.c_str(), RELOGIO_RELATIVO);
+            return false;
+        }
+    }
+    const pid_t pai = getpid();
+    pid_jogo = fork();
+    if (pid_jogo == 0) {
+        setpgid(0, 0);
+        morre_com_o_pai(pai, SIGKILL);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
+        const int nulo = open("/dev/null", O_RDONLY);
+        dup2(nulo, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        if (!op->dir.empty() && chdir(op->dir.c_str()) != 0) {
+            std::fprintf(stderr, "gui-captura: cannot enter %s: %s\n", op->dir.c_str(), std::strerror(errno));
+            _exit(127);
+        }
+        for (const Padrao& p : AMBIENTE_PADRAO) setenv(p.nome, p.valor, 0);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        if (op->disco && op->fixo) {
+            // The clock feeds the audio by the frames into the file.
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv(relogio::ENV_AUDIO, (op->saida + "/audio.raw").c_str(), 1);
+        } else if (op->disco) {
+            setenv("SDL_AUDIODRIVER", "disk", 1);
+            setenv("SDL_DISKAUDIOFILE", (op->saida + "/audio.raw").c_str(), 1);
+        } else {
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+        }
+        if (op->fixo) {
+            const int c = dup(par[1]);  // without close-on-exec
+            setenv(relogio::ENV_CANAL, std::to_string(c).c_str(), 1);
+            setenv(relogio::ENV_PARAR, "1", 1);
+            setenv(relogio::ENV_FPS, std::to_string(op->fps).c_str(), 1);
+            const char* antes = std::getenv("LD_PRELOAD");
+            setenv("LD_PRELOAD", (relogio_so + (antes && *antes ? std::string(":") + antes : "")).c_str(), 1);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : op->jogo) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        std::fprintf(stderr, "gui-captura: cannot run %s: %s\n", argv[0], std::strerror(errno));
+        _exit(127);
+    }
+    close(out);
+    if (par[1] >= 0) close(par[1]);
+    if (pid_jogo <= 0) return false;
+    setpgid(pid_jogo, pid_jogo);
+    diz_ao_guarda("g " + std::to_string(pid_jogo));
+    return true;
+}
+
+// The game's visible top-level window, found by its _NET_WM_PID. After a
+// presented frame (fixed clock) the window is final; before it, one is taken
+// once it has stayed the same for ESTAVEL_S.
+bool acha_janela(double limite_s) {
+    const Atom net_pid = XInternAtom(dpy, "_NET_WM_PID", False);
+    const double fim = agora_s() + limite_s;
+    Janela candidata = {};
+    double desde = 0;
+    do {
+        Window raiz, pai, *filhos = nullptr;
+        unsigned n = 0;
+        jan = {};
+        if (XQueryTree(dpy, DefaultRootWindow(dpy), &raiz, &pai, &filhos, &n)) {
+            for (unsigned i = 0; i < n && jan.id == 0; i++) {
+                Atom tipo;
+                int formato;
+                unsigned long ni, resta;
+                unsigned char* dados = nullptr;
+                long pid = -1;
+                if (XGetWindowProperty(dpy, filhos[i], net_pid, 0, 1, False, XA_CARDINAL, &tipo, &formato, &ni,
+                                       &resta, &dados) == Success && dados != nullptr) {
+                    if (ni == 1) pid = *reinterpret_cast<long*>(dados);
+                    XFree(dados);
+                }
+                XWindowAttributes a;
+                if (pid == pid_jogo && XGetWindowAttributes(dpy, filhos[i], &a) && a.map_state == IsViewable)
+                    jan = {filhos[i], a.x, a.y, a.width, a.height};
+            }
+            if (filhos) XFree(filhos);
+        }
+        confere_x();
+        if (jan.id != candidata.id) {
+            candidata = jan;
+            desde = agora_s();
+        }
+        if (jan.id != 0 && (op->fixo || agora_s() - desde >= ESTAVEL_S)) return true;
+        if (!vivo()) return false;
+        confere_xvfb();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ESPIA_MS));
+    } while (agora_s() < fim);
+    jan = {};
+    return false;
+}
+
+// Fixed clock: waits until the game reports frame q on screen.
+bool espera_quadro(long q) {
+    std::string linha;
+    const double fim = agora_s() + op->limite_s;
+    while (agora_s() < fim) {
+        pollfd p = {canal, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            confere_xvfb();
+            continue;
+        }
+        char c;
+        const ssize_t n = read(canal, &c, 1);
+        if (n != 1) return false;
+        if (c != relogio::FIM_DE_LINHA) {
+            linha += c;
+            continue;
+        }
+        if (linha.size() == 1 && linha[0] == relogio::ESPERA) {
+            relogio_esperou = true;
+            linha.clear();
+            continue;
+        }
+        if (linha == std::to_string(q)) return true;
+        falha("the fixed clock stopped at frame " + linha + ", not " + std::to_string(q));
+    }
+    const std::string limite = std::to_string(static_cast<long>(op->limite_s));
+    if (relogio_esperou)
+        falha("no frame " + std::to_string(q) + " within " + limite +
+              " s: the game waits on the clock (it read SDL_GetTicks or time() again and again without presenting), "
+              "and the fixed clock advances only when a frame is presented; --relogio real does without");
+    falha("no frame " + std::to_string(q) + " within " + limite +
+          " s (the fixed clock needs a game that presents with SDL_RenderPresent from a shared SDL2; "
+          "--relogio real does without)");
+}
+
+bool responde(long q) {
+    const std::string s = std::to_string(q) + relogio::FIM_DE_LINHA;
+    return write(canal, s.data(), s.size()) == static_cast<ssize_t>(s.size());
+}
+
+Imagem captura() {
+    Imagem im;
+    XImage* x = XGetImage(dpy, jan.id, 0, 0, static_cast<unsigned>(jan.w), static_cast<unsigned>(jan.h), AllPlanes,
+                          ZPixmap);
+    if (x == nullptr) {
+        XSync(dpy, False);
+        XWindowAttributes a;
+        std::string agora = "it has gone";
+        if (XGetWindowAttributes(dpy, jan.id, &a))
+            agora = "it is now " + std::to_string(a.width) + "x" + std::to_string(a.height) +
+                    (a.map_state == IsViewable ? ", visible" : ", not visible");
+        falha("cannot read the window's picture (" + std::string(erro_x[0] ? erro_x : "no X error") + "): the window was " +
+              std::to_string(jan.w) + "x" + std::to_string(jan.h) + ", " + agora);
+    }
+    auto desloca = [](unsigned long m) {
+        int s = 0;
+        while (m != 0 && !(m & 1)) m >>= 1, s++;
+        return s;
+    };
+    const int sr = desloca(x->red_mask), sg = desloca(x->green_mask), sb = desloca(x->blue_mask);
+    im.w = jan.w;
+    im.h = jan.h;
+    im.rgba.resize(static_cast<size_t>(im.w) * im.h * 4);
+    for (int y = 0; y < im.h; y++)
+        for (int xx = 0; xx < im.w; xx++) {
+            const unsigned long p = XGetPixel(x, xx, y);
+            uint8_t* d = im.px(xx, y);
+            d[0] = static_cast<uint8_t>((p & x->red_mask) >> sr);
+            d[1] = static_cast<uint8_t>((p & x->green_mask) >> sg);
+            d[2] = static_cast<uint8_t>((p & x->blue_mask) >> sb);
+            d[3] = 255;
+        }
+    XDestroyImage(x);
+    return im;
+}
+
+void executa(const Evento& e, gif::Gif* g, std::vector<std::string>* fotos) {
+    switch (e.tipo) {
+    case Tipo::DESCE:
+    case Tipo::SOBE: {
+        const KeyCode k = XKeysymToKeycode(dpy, XStringToKeysym(e.simbolo.c_str()));
+        XTestFakeKeyEvent(dpy, k, e.tipo == Tipo::DESCE, CurrentTime);
+        break;
+    }
+    case Tipo::MOVE:
+        XTestFakeMotionEvent(dpy, DefaultScreen(dpy), jan.x + e.x, jan.y + e.y, CurrentTime);
+        break;
+    case Tipo::APERTA:
+    case Tipo::SOLTA:
+        XTestFakeButtonEvent(dpy, static_cast<unsigned>(e.botao), e.tipo == Tipo::APERTA, CurrentTime);
+        break;
+    case Tipo::FOTO: {
+        const std::string caminho = op->saida + "/" + e.nome + ".png";
+        std::string porque;
+        if (!imagem::escreve_png(caminho, captura(), &porque)) falha("cannot write " + caminho + ": " + porque);
+        fotos->push_back(e.nome);
+        break;
+    }
+    case Tipo::GIF:
+        g->quadro(captura());
+        if (g->dados.size() > GIF_BYTES_MAX)
+            falha("the GIF passed 256 MiB at frame " + std::to_string(static_cast<long>(e.quando)) +
+                  ": lower --gif-fps or shorten the run");
+        break;
+    case Tipo::FIM:
+        break;
+    }
+    XSync(dpy, False);
+    confere_x();
+}
+
+// audio.raw to audio.wav. On the fixed clock it holds (fim + 1) / FPS s
+// exactly: cut, or filled with silence if the game ended first.
+void grava_audio(double fim) {
+    const std::string raw = op->saida + "/audio.raw", wav_ = op->saida + "/audio.wav";
+    std::string pcm = le_arquivo(raw);
+    std::remove(raw.c_str());
+    if (op->fixo) {
+        const auto amostras = static_cast<size_t>((static_cast<long long>(fim) + 1) * AUDIO_FREQ / op->fps);
+        pcm.resize(amostras * AUDIO_BYTES, '\0');
+    }
+    pcm.resize(pcm.size() / AUDIO_BYTES * AUDIO_BYTES);
+    const auto h = wav::cabecalho(AUDIO_FREQ, AUDIO_CANAIS, static_cast<uint32_t>(pcm.size()));
+    std::FILE* f = std::fopen(wav_.c_str(), "wb");
+    bool ok = f != nullptr && std::fwrite(h.data(), 1, h.size(), f) == h.size() &&
+              std::fwrite(pcm.data(), 1, pcm.size(), f) == pcm.size() && std::fflush(f) == 0;
+    const int causa = errno;
+    if (f != nullptr && std::fclose(f) != 0) ok = false;
+    if (!ok) {
+        std::remove(wav_.c_str());
+        falha("cannot write " + wav_ + ": " + std::strerror(causa != 0 ? causa : EIO));
+    }
+    std::printf("wrote %s (%.2f s)\n", wav_.c_str(), static_cast<double>(pcm.size()) / AUDIO_BYTES / AUDIO_FREQ);
+}
+
+}  // namespace
+
+void encerra_filhos() {
+    if (pid_jogo > 1) {
+        kill(-pid_jogo, SIGKILL);
+        kill(pid_jogo, SIGKILL);
+    }
+    if (pid_xvfb > 1) kill(pid_xvfb, SIGTERM);
+}
+
+int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>* fotos) {
+    op = &o;
+    saida_jogo = o.saida + "/saida.txt";
+    inicia_guarda();
+    if (!inicia_xvfb()) {
+        encerra_tudo();
+        return FALHA;
+    }
+    for (const Evento& e : plano.eventos)
+        if ((e.tipo == Tipo::DESCE || e.tipo == Tipo::SOBE) &&
+            XKeysymToKeycode(dpy, XStringToKeysym(e.simbolo.c_str())) == 0) {
+            encerra_tudo();
+            std::fprintf(stderr, "gui-captura: %s: the X server has no key for \"%s\"\n", e.onde.c_str(),
+                         e.tecla.c_str());
+            return USO;
+        }
+    if (!inicia_jogo()) falha("cannot start the game");
+
+    gif::Gif g;
+    if (!o.gif.empty()) {
+        const double passo = o.fixo ? std::max(1.0, std::round(static_cast<double>(o.fps) / o.gif_fps))
+                                    : 1.0 / o.gif_fps;
+        g.atraso_cs = static_cast<int>(std::lround(o.fixo ? passo * 100 / o.fps : 100.0 / o.gif_fps));
+    }
+    const double fim = plano.fim;
+    auto acabou_antes = [&](const Evento& e) {
+        falha("the game ended before " + (e.onde.empty() ? std::string("the end of the run") : e.onde) + " (" +
+              (o.fixo ? "frame " + std::to_string(static_cast<long>(e.quando)) : segundos(e.quando)) + ")");
+    };
+    const std::string limite = std::to_string(static_cast<long>(o.limite_s));
+    if (o.fixo) {
+        if (!espera_quadro(1))
+            falha(acaba_logo() ? "the game presented no frame" : "the fixed clock's socket closed before frame 1");
+        if (!acha_janela(o.limite_s)) falha("the game presented a frame but has no visible window");
+    } else if (!acha_janela(o.limite_s)) {
+        falha(jogo_acabou ? "the game ended before opening a window"
+                          : "the game opened no window within " + limite + " s");
+    }
+    const Screen* tela = DefaultScreenOfDisplay(dpy);
+    if (jan.x < 0 || jan.y < 0 || jan.x + jan.w > tela->width || jan.y + jan.h > tela->height)
+        falha("the window does not fit on the " + std::to_string(tela->width) + "x" + std::to_string(tela->height) +
+              " screen: give a bigger one with --tela");
+    // With no window manager the keyboard follows the pointer: start inside.
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), jan.x + jan.w / 2, jan.y + jan.h / 2, CurrentTime);
+    XSync(dpy, False);
+    confere_x();
+    const double t0 = agora_s();
+    long quadro = 1;
+    for (const Evento& e : plano.eventos) {
+        if (o.fixo) {
+            const long q = static_cast<long>(e.quando);
+            if (q > quadro) {
+                if (!responde(q) || !espera_quadro(q)) acabou_antes(e);
+                quadro = q;
+            }
+        } else {
+            dorme_ate(t0 + e.quando);
+            if (!vivo()) acabou_antes(e);
+        }
+        executa(e, &g, fotos);
+    }
+    if (!o.fixo) dorme_ate(t0 + fim);
+
+    // SDL turns SIGTERM into a quit request; the fixed clock lets it run on.
+    if (o.fixo) responde(relogio::NENHUM);
+    if (vivo()) kill(pid_jogo, SIGTERM);
+    if (!jogo_acabou) {
+        if (!espera_fim(pid_jogo, FIM_S, &status_jogo))
+            falha("the game did not end within " + std::to_string(static_cast<int>(FIM_S)) + " s of SIGTERM");
+        jogo_acabou = true;
+    }
+    // Whatever the game left behind in its process group goes with it.
+    encerra_jogo();
+    if (canal >= 0) close(canal);
+    canal = -1;
+    const bool por_sigterm = WIFSIGNALED(status_jogo) && WTERMSIG(status_jogo) == SIGTERM;
+    if (!(WIFEXITED(status_jogo) && WEXITSTATUS(status_jogo) == 0) && !por_sigterm)
+        falha("the run ended badly");
+
+    if (o.disco) grava_audio(fim);
+    if (!o.gif.empty()) {
+        const std::string caminho = o.saida + "/" + o.gif;
+        std::string porque;
+        if (!g.grava(caminho, &porque)) falha("cannot write " + caminho + ": " + porque);
+        std::printf("wrote %s\n", caminho.c_str());
+    }
+    for (const std::string& n : *fotos) std::printf("wrote %s/%s.png\n", o.saida.c_str(), n.c_str());
+    encerra_tudo();
+    return OK;
+}
+
+}  // namespace corrida

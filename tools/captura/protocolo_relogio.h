@@ -1,0 +1,35 @@
+// protocolo_relogio.h -- what gui-captura and the fixed clock it preloads
+// (gui-relogio.so) say to each other: the environment that sets the clock
+// up and the line protocol on its socket.
+//
+// After presenting the frame the driver asked for, the clock writes that
+// frame's number and a line break ("65\n") and reads one line back: the
+// next frame to stop at, or 0 to let the game run freely from then on.
+// Header only; the clock includes it without the standard library's
+// strings, so it holds constants alone.
+#pragma once
+
+namespace relogio {
+
+// The environment of the game.
+constexpr const char* ENV_FPS = "GUI_RELOGIO_FPS";      // clock frames per second
+constexpr const char* ENV_CANAL = "GUI_RELOGIO_CANAL";  // descriptor of the socket to the driver
+constexpr const char* ENV_PARAR = "GUI_RELOGIO_PARAR";  // first frame to stop at
+// A file the clock writes the game's audio into as raw PCM (the device's own
+// format), one frame's worth of samples per frame presented.
+constexpr const char* ENV_AUDIO = "GUI_RELOGIO_AUDIO";
+
+constexpr unsigned long long FPS_PADRAO = 60;
+// SDL_GetTicks counts milliseconds: above 1000 frames a second it would
+// stand still between frames.
+constexpr unsigned long long FPS_MAX = 1000;
+
+constexpr char FIM_DE_LINHA = '\n';
+// A line the clock writes once, instead of a frame number, when the game
+// reads the clock again and again without presenting: it waits on a clock
+// that only advances when it presents.
+constexpr char ESPERA = '?';
+constexpr unsigned long long NENHUM = 0;  // "run freely"
+constexpr int LINHA_MAX = 24;             // digits of a frame number and the line break
+
+}  // namespace relogio

@@ -1,0 +1,306 @@
+// roteiro.cpp -- gui-captura's timeline: lines to events, events to a run.
+#include "roteiro.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace roteiro {
+namespace {
+
+// Keys by the names the game sees (SDL's on X) and the X keysyms that give
+// them. A name missing here would reach the game as another one (X's
+// "Menu" is SDL's "Menu", not "Application"; "z" arrives as "Z").
+const std::map<std::string, std::string> TECLAS = {
+    {"Space", "space"},        {"Return", "Return"},        {"Escape", "Escape"},
+    {"Backspace", "BackSpace"}, {"Tab", "Tab"},             {"Delete", "Delete"},
+    {"Insert", "Insert"},      {"Left", "Left"},            {"Right", "Right"},
+    {"Up", "Up"},              {"Down", "Down"},            {"Home", "Home"},
+    {"End", "End"},            {"PageUp", "Prior"},         {"PageDown", "Next"},
+    {"Left Shift", "Shift_L"}, {"Right Shift", "Shift_R"},  {"Left Ctrl", "Control_L"},
+    {"Right Ctrl", "Control_R"}, {"Left Alt", "Alt_L"},     {"Left GUI", "Super_L"},
+    {"Right GUI", "Super_R"},  {"CapsLock", "Caps_Lock"},   {"Numlock", "Num_Lock"},
+    {"ScrollLock", "Scroll_Lock"}, {"PrintScreen", "Print"}, {"Pause", "Pause"},
+    {"Menu", "Menu"},          {"Keypad Enter", "KP_Enter"}, {"Keypad +", "KP_Add"},
+    {"Keypad -", "KP_Subtract"}, {"Keypad *", "KP_Multiply"}, {"Keypad /", "KP_Divide"},
+    {"Keypad .", "KP_Decimal"}, {"-", "minus"},             {"=", "equal"},
+    {",", "comma"},            {".", "period"},             {"/", "slash"},
+    {";", "semicolon"},        {"'", "apostrophe"},         {"[", "bracketleft"},
+    {"]", "bracketright"},     {"\\", "backslash"},         {"`", "grave"},
+};
+constexpr int F_MAX = 12;  // F1 ... F12
+
+// "Ctrl-", "Alt-" and "Shift-" before a key hold the left modifier around it.
+const std::pair<const char*, const char*> MODIFICADORES[] = {
+    {"Ctrl-", "Left Ctrl"}, {"Alt-", "Left Alt"}, {"Shift-", "Left Shift"}};
+
+bool numero(const std::string& s, double* v) {
+    char* fim = nullptr;
+    errno = 0;
+    *v = std::strtod(s.c_str(), &fim);
+    return !s.empty() && *fim == '\0' && errno == 0 && std::isfinite(*v);
+}
+
+// A whole number in [min, max].
+bool inteiro(const std::string& s, long min, long max, long* v) {
+    char* fim = nullptr;
+    errno = 0;
+    *v = std::strtol(s.c_str(), &fim, 10);
+    return !s.empty() && *fim == '\0' && errno == 0 && *v >= min && *v <= max;
+}
+
+// A name for a file in the output folder: no path, nothing hidden.
+bool nome_simples(const std::string& n) {
+    if (n.empty() || n[0] == '.' || n.size() > 200) return false;
+    for (char c : n)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
+    return true;
+}
+
+int botao_de(const std::string& s) {
+    if (s == "left") return 1;
+    if (s == "right") return 3;
+    return 0;
+}
+
+std::string quando_texto(const Relogio& c, double q) {
+    if (c.fixo) return "frame " + std::to_string(static_cast<long>(q));
+    std::ostringstream s;
+    s << q << " s";
+    return s.str();
+}
+
+}  // namespace
+
+std::string simbolo_de(const std::string& nome) {
+    auto it = TECLAS.find(nome);
+    if (it != TECLAS.end()) return it->second;
+    if (nome.size() == 1) {
+        const unsigned char c = static_cast<unsigned char>(nome[0]);
+        if (std::isupper(c)) return std::string(1, static_cast<char>(std::tolower(c)));
+        if (std::isdigit(c)) return nome;
+        return "";
+    }
+    if (nome.size() == 8 && nome.rfind("Keypad ", 0) == 0 && std::isdigit(static_cast<unsigned char>(nome[7])))
+        return "KP_" + nome.substr(7);
+    long f = 0;
+    if (nome.size() >= 2 && nome[0] == 'F' && nome[1] != '0' && inteiro(nome.substr(1), 1, F_MAX, &f)) return nome;
+    return "";
+}
+
+std::string le_linha(const std::string& original, const std::string& onde, const Relogio& c, Roteiro* r) {
+    std::string linha = original;
+    const size_t hash = linha.find('#');
+    if (hash != std::string::npos) linha.erase(hash);
+    std::vector<std::string> p;
+    {
+        std::istringstream s(linha);
+        for (std::string w; s >> w;) p.push_back(w);
+    }
+    if (p.empty()) return "";
+    auto recusa = [&](const std::string& m) { return onde + ": " + m + ": \"" + linha + "\""; };
+    if (p.size() < 3) return recusa("expected \"at SECONDS EVENT\" or \"frame N EVENT\"");
+    double inicio = 0;
+    bool por_quadro = false;
+    if (p[0] == "at") {
+        if (!numero(p[1], &inicio) || inicio < 0) return recusa("bad time");
+        if (c.fixo) {
+            if (inicio * c.fps > QUADRO_MAX)
+                return recusa("the time is beyond the longest run (frame " + std::to_string(QUADRO_MAX) + ")");
+            inicio = std::max(1.0, std::round(inicio * c.fps));
+        } else if (inicio > SEGUNDOS_MAX) {
+            return recusa("the time is beyond the longest run (" + std::to_string(static_cast<long>(SEGUNDOS_MAX)) +
+                          " s)");
+        }
+    } else if (p[0] == "frame") {
+        long q = 0;
+        if (!inteiro(p[1], 1, QUADRO_MAX, &q))
+            return recusa("bad frame number (frames count from 1 to " + std::to_string(QUADRO_MAX) + ")");
+        if (!c.fixo) return recusa("frame numbers need the fixed clock (--relogio fixo)");
+        inicio = static_cast<double>(q);
+        por_quadro = true;
+    } else {
+        return recusa("a line starts with \"at\" or \"frame\"");
+    }
+    const std::string& cmd = p[2];
+    const std::vector<std::string> args(p.begin() + 3, p.end());
+    Evento e;
+    e.quando = inicio;
+    e.onde = onde;
+    std::vector<Evento> novos;
+    std::string erro;
+    auto coord = [&](size_t i, int* v) {
+        long n = 0;
+        if (i >= args.size() || !inteiro(args[i], COORD_MIN, COORD_MAX, &n)) {
+            if (erro.empty())
+                erro = recusa("expected whole-pixel coordinates from " + std::to_string(COORD_MIN) + " to " +
+                              std::to_string(COORD_MAX));
+            return;
+        }
+        *v = static_cast<int>(n);
+    };
+    auto botao = [&](size_t i) {
+        const int b = i < args.size() ? botao_de(args[i]) : 0;
+        if (b == 0 && erro.empty()) erro = recusa("the button is left or right");
+        return b;
+    };
+    if (cmd == "down" || cmd == "up" || cmd == "tap") {
+        std::string tecla;
+        for (size_t i = 0; i < args.size(); i++) tecla += (i ? " " : "") + args[i];
+        std::vector<std::string> teclas;
+        for (bool achou = true; achou;) {
+            achou = false;
+            for (const auto& [prefixo, modificador] : MODIFICADORES) {
+                const std::string pre = prefixo;
+                if (tecla.size() > pre.size() && tecla.rfind(pre, 0) == 0) {
+                    teclas.push_back(modificador);
+                    tecla.erase(0, pre.size());
+                    achou = true;
+                }
+            }
+        }
+        teclas.push_back(tecla);
+        std::vector<Evento> desce;
+        for (const std::string& t : teclas) {
+            e.tecla = t;
+            e.simbolo = simbolo_de(t);
+            if (e.simbolo.empty()) {
+                std::string dica;
+                if (t.size() == 1 && std::islower(static_cast<unsigned char>(t[0])))
+                    dica = " (the game names it \"" + std::string(1, static_cast<char>(std::toupper(t[0]))) + "\")";
+                return recusa("unknown key \"" + t + "\"" + dica);
+            }
+            desce.push_back(e);
+        }
+        if (cmd != "up")
+            for (Evento& d : desce) {
+                d.tipo = Tipo::DESCE;
+                novos.push_back(d);
+            }
+        if (cmd != "down")
+            for (auto it = desce.rbegin(); it != desce.rend(); ++it) {
+                it->tipo = Tipo::SOBE;
+                novos.push_back(*it);
+            }
+    } else if (cmd == "move" && args.size() == 2) {
+        e.tipo = Tipo::MOVE;
+        coord(0, &e.x);
+        coord(1, &e.y);
+        novos.push_back(e);
+    } else if ((cmd == "press" || cmd == "release") && args.size() == 1) {
+        e.tipo = cmd == "press" ? Tipo::APERTA : Tipo::SOLTA;
+        e.botao = botao(0);
+        novos.push_back(e);
+    } else if (cmd == "click" && args.size() == 3) {
+        e.botao = botao(0);
+        coord(1, &e.x);
+        coord(2, &e.y);
+        for (Tipo t : {Tipo::MOVE, Tipo::APERTA, Tipo::SOLTA}) {
+            e.tipo = t;
+            novos.push_back(e);
+        }
+    } else if (cmd == "drag" && (args.size() == 5 || args.size() == 6)) {
+        e.botao = botao(0);
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        coord(1, &x1);
+        coord(2, &y1);
+        coord(3, &x2);
+        coord(4, &y2);
+        if (!erro.empty()) return erro;
+        double dur = por_quadro ? 10 : 0.2;
+        if (args.size() == 6 && (!numero(args[5], &dur) || dur <= 0)) return recusa("bad drag duration");
+        // Steps, checked as a double before any conversion.
+        const double n = c.fixo ? (por_quadro ? dur : dur * c.fps) : dur / PASSO_ARRASTO_S;
+        if (n > PASSOS_ARRASTO_MAX)
+            return recusa("a drag has at most " + std::to_string(PASSOS_ARRASTO_MAX) + " steps");
+        const int passos = std::max(1, static_cast<int>(std::lround(n)));
+        const double passo = c.fixo ? 1 : dur / passos;
+        e.tipo = Tipo::MOVE;
+        e.x = x1, e.y = y1;
+        novos.push_back(e);
+        e.tipo = Tipo::APERTA;
+        novos.push_back(e);
+        for (int k = 1; k <= passos; k++) {
+            e.tipo = Tipo::MOVE;
+            e.quando = inicio + k * passo;
+            e.x = x1 + static_cast<int>(std::lround(static_cast<double>(x2 - x1) * k / passos));
+            e.y = y1 + static_cast<int>(std::lround(static_cast<double>(y2 - y1) * k / passos));
+            novos.push_back(e);
+        }
+        e.tipo = Tipo::SOLTA;
+        novos.push_back(e);
+    } else if (cmd == "shot" && args.size() == 1) {
+        e.tipo = Tipo::FOTO;
+        e.nome = args[0];
+        if (!nome_simples(e.nome) || e.nome.find(".diff") != std::string::npos)
+            return recusa("a shot's name is a plain file name (letters, digits, _ - .), written into the output folder");
+        novos.push_back(e);
+    } else if (cmd == "end" && args.empty()) {
+        e.tipo = Tipo::FIM;
+        novos.push_back(e);
+    } else {
+        return recusa("unknown event or wrong arguments");
+    }
+    if (!erro.empty()) return erro;
+    if (r->eventos.size() + novos.size() > EVENTOS_MAX)
+        return recusa("a timeline has at most " + std::to_string(EVENTOS_MAX) + " events");
+    r->eventos.insert(r->eventos.end(), novos.begin(), novos.end());
+    return "";
+}
+
+std::string planeja(const Roteiro& r, const Relogio& c, int gif_fps, Plano* p) {
+    *p = Plano{};
+    // Each shot name once: a second would overwrite the first's picture.
+    std::map<std::string, std::string> fotos;
+    for (const Evento& e : r.eventos)
+        if (e.tipo == Tipo::FOTO) {
+            auto [it, novo] = fotos.emplace(e.nome, e.onde);
+            if (!novo) return e.onde + ": the shot \"" + e.nome + "\" is taken already at " + it->second;
+        }
+    const Evento* fim = nullptr;
+    for (const Evento& e : r.eventos)
+        if (e.tipo == Tipo::FIM && (fim == nullptr || e.quando < fim->quando)) fim = &e;
+    if (fim != nullptr) {
+        p->fim = fim->quando;
+        std::string visto;
+        for (const Evento& e : r.eventos)
+            if (e.quando > p->fim && e.onde != visto) {
+                visto = e.onde;
+                p->avisos.push_back(e.onde + ": after the end at " + quando_texto(c, p->fim) + " (" + fim->onde +
+                                    "): not run");
+            }
+    } else {
+        p->fim = c.fixo ? 1 : 0;
+        for (const Evento& e : r.eventos) p->fim = std::max(p->fim, e.quando);
+        if (!c.fixo) p->fim += MARGEM_REAL_S;
+    }
+    for (const Evento& e : r.eventos)
+        if (e.quando <= p->fim) p->eventos.push_back(e);
+    if (gif_fps > 0) {
+        // Fixed clock: a picture every passo frames from frame 1, each once.
+        const double passo = c.fixo ? std::max(1.0, std::round(static_cast<double>(c.fps) / gif_fps))
+                                    : 1.0 / gif_fps;
+        const double n = std::floor(p->fim / passo + 1e-9) + 1;
+        if (n > GIF_MAX)
+            return "the GIF would have " + std::to_string(static_cast<long>(n)) + " pictures (at most " +
+                   std::to_string(GIF_MAX) + "): lower --gif-fps or shorten the run";
+        double ultimo = -1;
+        for (long k = 0; k * passo <= p->fim + 1e-9; k++) {
+            Evento g;
+            g.tipo = Tipo::GIF;
+            g.quando = c.fixo ? std::max(1.0, k * passo) : k * passo;
+            if (g.quando == ultimo) continue;
+            ultimo = g.quando;
+            p->eventos.push_back(g);
+        }
+    }
+    std::stable_sort(p->eventos.begin(), p->eventos.end(),
+                     [](const Evento& a, const Evento& b) { return a.quando < b.quando; });
+    return "";
+}
+
+}  // namespace roteiro

@@ -1,0 +1,63 @@
+// roteiro.h -- gui-captura's timeline: its lines read into events, and the
+// run planned from them. Pure code: no X server, no files, no processes.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace roteiro {
+
+// Bounds every number of a timeline is checked against before use.
+constexpr long QUADRO_MAX = 10'000'000;    // last frame of a run (46 h at 60 fps)
+constexpr double SEGUNDOS_MAX = 100'000;   // last second of a run on the real clock
+constexpr int COORD_MIN = -32768, COORD_MAX = 32767;  // X's 16-bit coordinates
+constexpr long PASSOS_ARRASTO_MAX = 10'000;           // motion steps of one drag
+constexpr long GIF_MAX = 10'000;                      // pictures of one GIF
+constexpr size_t EVENTOS_MAX = 1'000'000;             // events of one timeline
+constexpr double PASSO_ARRASTO_S = 1.0 / 60;  // real clock: time between drag steps
+constexpr double MARGEM_REAL_S = 0.5;         // real clock: run on after the last event
+
+enum class Tipo { DESCE, SOBE, MOVE, APERTA, SOLTA, FOTO, FIM, GIF };
+
+struct Evento {
+    double quando = 0;  // frame (fixed clock) or seconds (real clock)
+    Tipo tipo = Tipo::FIM;
+    std::string tecla;  // key name as the game sees it
+    std::string simbolo;  // its X keysym name
+    int x = 0, y = 0, botao = 0;  // window pixel; X button 1 left, 3 right
+    std::string nome;   // shot
+    std::string onde;   // "file:line", for messages
+};
+
+// The events of every line read so far, in the order written.
+struct Roteiro {
+    std::vector<Evento> eventos;
+};
+
+// How the timeline is read: the clock and, for the fixed one, its rate.
+struct Relogio {
+    bool fixo = true;
+    int fps = 60;
+};
+
+// Reads one line into r. Returns "" or why the line is refused, with onde
+// and the line in the text.
+std::string le_linha(const std::string& linha, const std::string& onde, const Relogio& c, Roteiro* r);
+
+// The X keysym name for a key as the game sees it (SDL's name); "" for a
+// name the game would see otherwise, or never.
+std::string simbolo_de(const std::string& nome);
+
+// The run: its events in time order, the GIF's pictures among them, and
+// its end. The earliest "end" ends it; without one, the last event does.
+struct Plano {
+    std::vector<Evento> eventos;
+    double fim = 0;                   // frame or seconds
+    std::vector<std::string> avisos;  // lines that will not run, and why
+};
+
+// Plans r; gif_fps 0 for no GIF. Returns "" or why the run is refused
+// (a shot name twice, a GIF too long).
+std::string planeja(const Roteiro& r, const Relogio& c, int gif_fps, Plano* p);
+
+}  // namespace roteiro
