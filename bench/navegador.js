@@ -2,7 +2,8 @@
 // each page's weight by part, raw and gzipped, beside the plain SDL2 peer
 // page (build-web/par); page load to the first frame drawn, the start key
 // pressed at the load event; and the main thread's share of busy time while
-// Skyrazer plays.
+// Skyrazer plays. Ends with status 1 when Skyrazer's page passes 250 KiB
+// gzipped.
 //
 //   node --no-experimental-fetch bench/navegador.js PAGES-DIR
 //
@@ -43,9 +44,10 @@ for (const [nome, arq] of PAGINAS) {
   pesos[nome] = gz;
   console.log(`  ${nome.padEnd(16)} ${cols.map((c) => c.padStart(18)).join('')}`);
 }
-if (pesos['plain SDL2 peer'])
-  console.log(`  skyrazer / peer: ${(pesos.skyrazer / pesos['plain SDL2 peer']).toFixed(2)}x; ` +
-              `limit 250 KiB: ${pesos.skyrazer <= 250 * 1024 ? 'met' : 'EXCEEDED'}`);
+const LIMITE = 250 * 1024;  // Skyrazer's page, gzipped, at most
+const pesado = !(pesos.skyrazer <= LIMITE);
+console.log(`  skyrazer / peer: ${(pesos.skyrazer / pesos['plain SDL2 peer']).toFixed(2)}x; ` +
+            `limit ${LIMITE / 1024} KiB: ${pesado ? 'EXCEEDED' : 'met'}`);
 
 // Times every animation-frame callback: the first one after main has run,
 // and the busy time of all of them (the frame loop runs in them).
@@ -147,4 +149,5 @@ function instrumenta() {
   await browser.close();
   await srv.close();
   fs.rmSync(perfil, { recursive: true, force: true });
+  if (pesado) process.exitCode = 1;
 })().catch((e) => { console.error(e); process.exit(1); });
