@@ -1,49 +1,53 @@
 // Browser figures for the pages in build-web/ (scripts/web bench runs this):
-// page size, raw and gzipped; page load to the first frame drawn; and the
-// main thread's share of busy time while Skyrazer plays.
+// each page's weight by part, raw and gzipped, beside the plain SDL2 peer
+// page (build-web/par); page load to the first frame drawn, the start key
+// pressed at the load event; and the main thread's share of busy time while
+// Skyrazer plays. Ends with status 1 when Skyrazer's page passes 250 KiB
+// gzipped.
 //
 //   node --no-experimental-fetch bench/navegador.js PAGES-DIR
 //
 // Headless Debian chromium with SwiftShader for WebGL, pages served from
-// 127.0.0.1 by a server of this script.
+// 127.0.0.1 (tests/support/navegador.js, shared with the browser tests).
 'use strict';
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const puppeteer = require('puppeteer-core');
+const { servidor, lancador } = require('../tests/support/navegador.js');
 
 const CARGAS = 7;        // page loads for the start-up median
 const JOGO_MS = 10000;   // play time measured
 const dir = path.resolve(process.argv[2] || 'build-web');
+const PAGINAS = [['skyrazer', 'skyrazer'], ['bolhas', 'bolhas'], ['plain SDL2 peer', 'par/par']];
 
 function kb(n) { return `${(n / 1024).toFixed(1)} KiB`; }
 function mediana(v) { const s = [...v].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; }
 
-// ---- Sizes.
-for (const jogo of ['skyrazer', 'bolhas']) {
+// ---- Weight: each page's parts, raw and gzipped (-9), as a table.
+console.log('weight, gzipped -9 (raw):');
+console.log(`  ${'page'.padEnd(16)} ${['html', 'js', 'wasm', 'data', 'total'].map((c) => c.padStart(18)).join('')}`);
+const pesos = {};
+for (const [nome, arq] of PAGINAS) {
   let cru = 0, gz = 0;
-  const partes = [];
+  const cols = [];
   for (const ext of ['html', 'js', 'wasm', 'data']) {
-    const f = path.join(dir, `${jogo}.${ext}`);
-    if (!fs.existsSync(f)) continue;
+    const f = path.join(dir, `${arq}.${ext}`);
+    if (!fs.existsSync(f)) { cols.push('-'); continue; }
     const b = fs.readFileSync(f);
     const z = zlib.gzipSync(b, { level: 9 }).length;
     cru += b.length;
     gz += z;
-    partes.push(`${ext} ${kb(b.length)} / ${kb(z)}`);
+    cols.push(`${kb(z)} (${(b.length / 1024).toFixed(0)})`);
   }
-  console.log(`size ${jogo}: ${kb(cru)} raw, ${kb(gz)} gzipped (${partes.join(', ')})`);
+  cols.push(`${kb(gz)} (${(cru / 1024).toFixed(0)})`);
+  pesos[nome] = gz;
+  console.log(`  ${nome.padEnd(16)} ${cols.map((c) => c.padStart(18)).join('')}`);
 }
-
-const TIPOS = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-const srv = http.createServer((req, res) => {
-  const arq = path.join(dir, path.normalize(decodeURIComponent(req.url.split('?')[0])));
-  if (!arq.startsWith(dir + path.sep) || !fs.existsSync(arq)) { res.writeHead(404); res.end(); return; }
-  res.writeHead(200, { 'Content-Type': TIPOS[path.extname(arq)] || 'application/octet-stream' });
-  fs.createReadStream(arq).pipe(res);
-});
+const LIMITE = 250 * 1024;  // Skyrazer's page, gzipped, at most
+const pesado = !(pesos.skyrazer <= LIMITE);
+console.log(`  skyrazer / peer: ${(pesos.skyrazer / pesos['plain SDL2 peer']).toFixed(2)}x; ` +
+            `limit ${LIMITE / 1024} KiB: ${pesado ? 'EXCEEDED' : 'met'}`);
 
 // Times every animation-frame callback: the first one after main has run,
 // and the busy time of all of them (the frame loop runs in them).
@@ -80,15 +84,12 @@ function instrumenta() {
 }
 
 (async () => {
-  await new Promise((r) => srv.listen(0, '127.0.0.1', r));
-  const base = `http://127.0.0.1:${srv.address().port}/`;
+  const srv = await servidor(dir);
+  const base = srv.base;
   const perfil = fs.mkdtempSync(path.join(os.tmpdir(), 'bench-navegador-'));
-  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--no-first-run', '--disable-quic', `--user-data-dir=${perfil}`];
-  if (process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-                                           headless: true, args });
+  const lanca = lancador(perfil);
+  if (!lanca) throw new Error('no chromium installed (scripts/web bench installs it)');
+  const browser = await lanca([]);
   const versao = await browser.version();
 
   const inicio = [], wasm = [], pronto = [], quadro1 = [];
@@ -97,6 +98,7 @@ function instrumenta() {
     await page.setCacheEnabled(false);
     await page.evaluateOnNewDocument(instrumenta);
     await page.goto(base + 'skyrazer.html', { waitUntil: 'load' });
+    await page.keyboard.press('Enter');  // the game starts at the first key
     const h = await page.waitForFunction(() => window.__quadros.primeiro && {
       primeiro: window.__quadros.primeiro, pronto: window.__pronto, quadro1: window.__quadro1,
       wasm: performance.getEntriesByType('resource').find((r) => /\.wasm$/.test(r.name)).responseEnd
@@ -118,6 +120,7 @@ function instrumenta() {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(instrumenta);
   await page.goto(base + 'skyrazer.html', { waitUntil: 'load' });
+  await page.keyboard.press('Enter');
   await page.waitForFunction(() => window.__quadros.n > 30, { timeout: 60000 });
   await page.click('#canvas');
   const cdp = await page.createCDPSession();
@@ -144,6 +147,7 @@ function instrumenta() {
               `callback (events, gui_tique, gui_desenhar, present)`);
   console.log(`browser: ${versao}; machine: ${os.cpus()[0].model}, ${os.cpus().length} cores`);
   await browser.close();
-  srv.close();
+  await srv.close();
   fs.rmSync(perfil, { recursive: true, force: true });
+  if (pesado) process.exitCode = 1;
 })().catch((e) => { console.error(e); process.exit(1); });

@@ -13,6 +13,7 @@
 #include <SDL_mixer.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#include <emscripten/html5.h>
 #endif
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -129,6 +130,7 @@ Mix_Chunk* carrega(String arq);            // open and load a sound file, or nul
 void quadro();                             // one frame: events, tick, clear, draw, present
 #ifdef __EMSCRIPTEN__
 void quadro_navegador();                   // a frame, or the end once gui_quit was called
+EM_BOOL visibilidade(int, const EmscriptenVisibilityChangeEvent* v, void*);  // pause while hidden
 #endif
 void cleanup();                            // free sounds, shut mixer and SDL down
 void falha_no_inicio(const char* msg);     // print a start-up message with SDL's error
@@ -268,15 +270,28 @@ void quadro() {
 }
 
 #ifdef __EMSCRIPTEN__
-// The browser calls this once per display refresh; quit is tested before
-// each frame, as in the desktop loop.
+// The browser calls this once per display refresh. quit is tested before
+// each frame, as in the desktop loop, and again after it: the page keeps
+// the frame just drawn (Module.guiFim) before SDL takes the canvas away.
 void quadro_navegador() {
-    if (quit) {
-        emscripten_cancel_main_loop();
-        cleanup();
-        return;
+    if (!quit) quadro();
+    if (!quit) return;
+    emscripten_cancel_main_loop();
+    EM_ASM({ if (Module['guiFim']) Module['guiFim'](); });
+    cleanup();
+}
+
+// A hidden page runs no frames; on its return the clock starts again from
+// that moment, so the hidden time never reaches gui_tique.
+EM_BOOL visibilidade(int, const EmscriptenVisibilityChangeEvent* v, void*) {
+    if (quit) return EM_FALSE;
+    if (v->hidden) {
+        emscripten_pause_main_loop();
+    } else {
+        t1 = static_cast<int>(SDL_GetTicks());
+        emscripten_resume_main_loop();
     }
-    quadro();
+    return EM_FALSE;
 }
 #endif
 
@@ -415,7 +430,9 @@ int main(int argc, char* argv[]) {
     t1 = static_cast<int>(SDL_GetTicks());
 
 #ifdef __EMSCRIPTEN__
-    // The browser owns the loop: a frame per display refresh, no pause.
+    // The browser owns the loop: a frame per display refresh, no pause,
+    // none at all while the page is hidden.
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, visibilidade);
     emscripten_set_main_loop(quadro_navegador, 0, 1);
 #else
     while (!quit) {

@@ -4,8 +4,8 @@
 //
 //   node --no-experimental-fetch zip.js URL
 //
-// URL/ (the zip's index.html) shows an 800 x 600 canvas with the city and
-// the red helicopter; after a click on the page, Space releases drop a bomb
+// URL/ (the zip's index.html), started by a click on the page, shows an
+// 800 x 600 canvas with the city and the red helicopter; Space releases drop a bomb
 // and a hit shows a score at the top right. Every request stays inside URL/
 // and is answered with 200; the page reports no error.
 // Ends with 0 when all pass, 1 otherwise.
@@ -61,6 +61,9 @@ async function joga(browser) {
   await nav.preserva(page);
   await page.goto(base, { waitUntil: 'load', timeout: ESPERA_MS });
   const diz = () => page.$eval('#aviso', (e) => e.textContent).catch(() => '(no message line)');
+  // The game starts at the first click: the gesture a browser wants before sound.
+  const c0 = await (await page.$('#canvas')).boundingBox();
+  await page.mouse.click(c0.x + c0.width / 2, c0.y + c0.height / 2);
   const pronto = await page.waitForFunction(() => {
     const c = document.getElementById('canvas');
     return window.Module && Module.calledRun && c && c.width === 800 && c.height === 600;
@@ -68,9 +71,6 @@ async function joga(browser) {
   if (!pronto) {
     falha(`no running 800x600 canvas; the page says "${await diz()}"; console: ${consola.join(' | ')}`);
   } else {
-    // A click on the game first: the gesture a browser wants before sound.
-    const c = await (await page.$('#canvas')).boundingBox();
-    await page.mouse.click(c.x + c.width / 2, c.y + c.height / 2);
     let q = await nav.le(page), h = null;
     for (const fim = Date.now() + ESPERA_MS; !(h = heli(q)) && Date.now() < fim; q = await nav.le(page))
       await pausa(50);

@@ -7,8 +7,10 @@
 //   const browser = await lanca([]);              // more chromium flags in the list
 //   await nav.preserva(page);                     // before the page loads
 //   const q = await nav.le(page);                 // { w, h, px: RGB bytes }; nav.cor(q, x, y)
+//   const srv = await nav.servidor(pasta);        // srv.base, srv.pedidos, await srv.close()
 'use strict';
 const fs = require('fs');
+const http = require('http');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 
@@ -54,10 +56,10 @@ async function preserva(page) {
   });
 }
 
-// The canvas as RGB bytes, row-major.
-async function le(page) {
-  const b64 = await page.evaluate(() => {
-    const c = document.getElementById('canvas');
+// A canvas (#canvas unless named) as RGB bytes, row-major.
+async function le(page, id = 'canvas') {
+  const b64 = await page.evaluate((i) => {
+    const c = document.getElementById(i);
     const t = document.createElement('canvas');
     t.width = c.width;
     t.height = c.height;
@@ -72,7 +74,7 @@ async function le(page) {
     for (let i = 0; i < rgb.length; i += 0x8000)
       s += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
     return { w: c.width, h: c.height, b64: btoa(s) };
-  });
+  }, id);
   return { w: b64.w, h: b64.h, px: Buffer.from(b64.b64, 'base64') };
 }
 
@@ -82,4 +84,38 @@ function cor(q, x, y) {
   return [q.px[i], q.px[i + 1], q.px[i + 2]];
 }
 
-module.exports = { chromium, lancador, preserva, le, cor, puppeteer };
+// A static server for the files under dir on 127.0.0.1 (nothing outside
+// it, no folders), with every request path kept in pedidos.
+const TIPOS = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                '.data': 'application/octet-stream' };
+function servidor(dir) {
+  const raiz = path.resolve(dir);
+  const pedidos = [];
+  const srv = http.createServer((req, res) => {
+    let url = null;
+    try {
+      url = decodeURIComponent(req.url.split('?')[0]);
+    } catch (e) {
+      url = null;
+    }
+    pedidos.push(url === null ? req.url : url);
+    const arq = url === null || url.includes('\0') ? '' : path.join(raiz, path.normalize(url));
+    if (!arq.startsWith(raiz + path.sep) || !fs.existsSync(arq) || !fs.statSync(arq).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TIPOS[path.extname(arq)] || 'application/octet-stream' });
+    fs.createReadStream(arq).pipe(res);
+  });
+  return new Promise((resolve, reject) => {
+    srv.on('error', reject);
+    srv.listen(0, '127.0.0.1', () => resolve({
+      base: `http://127.0.0.1:${srv.address().port}/`,
+      pedidos,
+      close: () => new Promise((r) => srv.close(r)),
+    }));
+  });
+}
+
+module.exports = { chromium, lancador, preserva, le, cor, servidor, puppeteer };

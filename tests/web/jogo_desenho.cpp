@@ -2,8 +2,9 @@
 // rand, so the browser's pixels can be held against the desktop's. It draws
 // the same frame every time. On the desktop, at the third frame it reads
 // the frame back into the PPM file named by JOGO_DESENHO_PPM and ends; in
-// the browser it counts its frames in Module.quadros, and the page's canvas
-// is read.
+// the browser it counts its frames in Module.quadros, the seconds it was
+// given in Module.tempo and the longest tick in Module.dtMax, and the
+// page's canvas is read.
 #include <SDL.h>
 #include <gui.h>
 
@@ -83,7 +84,16 @@ void gui_init(String* titulo, int* largura, int* altura) {
 
 void gui_tecla(String, int) {}
 void gui_mouse(int, int, int, int) {}
-void gui_tique(double) {}
+void gui_tique(double dt) {
+#ifdef __EMSCRIPTEN__
+    EM_ASM({
+        Module.tempo = (Module.tempo || 0) + $0;
+        Module.dtMax = Math.max(Module.dtMax || 0, $0);
+    }, dt);
+#else
+    (void)dt;
+#endif
+}
 
 void gui_desenhar() {
     desenha();

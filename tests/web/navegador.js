@@ -5,28 +5,45 @@
 //
 // 1. jogo_desenho's canvas equals, pixel for pixel, the frame the same game
 //    reads back on the desktop (JOGO, run on $DISPLAY).
-// 2. Skyrazer: an 800 x 600 canvas showing the city and the helicopter, a
-//    bomb after a Space release, a hit taking three blocks off a building
-//    and "3" at the score's place; the canvas has the keyboard from the
-//    start, shows no focus ring, and keys do not scroll the page.
-// 3. jogo_som: after a click and a key, the page's audio runs and the sound
-//    plays to its end.
-// 4. The template, built from the installed framework (modelo.sh): the ball
-//    goes where the left button is pressed; Escape ends the game and the
-//    framework shuts SDL down.
+// 2. Skyrazer: before the first key nothing runs and the page says how to
+//    start and how to play (no sound hint: it plays none); then an 800 x 600
+//    canvas showing the city and the helicopter, a bomb after a Space
+//    release, a hit taking three blocks off a building and "3" at the
+//    score's place; the canvas has the keyboard from the start, shows no
+//    focus ring, and keys do not scroll a page that could scroll.
+// 3. jogo_som: the sound hint before the start; after a click and a key,
+//    the page's audio runs and the sound plays to its end.
+// 4. The template, built from the installed framework (modelo.sh), in an
+//    800 x 500 window: the whole canvas in view at the game's ratio, the
+//    ball goes where the scaled canvas is clicked; Escape ends the game, the
+//    framework shuts SDL down and the page keeps the last picture, pixel for
+//    pixel, with the message that the game has ended.
 // 5. Bolhas: its sounds, packed into the page, sit where the game opens
 //    them, and clicks all over it (popping bubbles) bring no load error.
-// 6. In a browser without WebGL, or without WebAssembly, the page says so.
+// 6. A phone (390 x 844, touch, 3 device pixels a pixel), through
+//    scripts/web serve: the canvas whole in view at the game's ratio, no
+//    sideways scroll; a tap starts Skyrazer and a tap drops its bomb; a tap
+//    at the middle of Bolhas' scaled canvas pops its start bubble.
+// 7. A hidden page: no frames while hidden, and the hidden time never
+//    reaches gui_tique (jogo_desenho adds up its ticks); Skyrazer's
+//    helicopter has not moved on.
+// 8. The page opened as a file says that it must be served.
+// 9. scripts/web serve: gzip-compressed pages with their types, no folder
+//    listing, no build files, no traceback on a NUL, one line when the port
+//    is taken.
+// 10. In a browser without WebGL, or without WebAssembly, the page says so.
 // Every page: no page error, and no request outside the page's folder.
 // Ends with 0 when all pass, 1 on a failure, 77 (skip) when the browser
 // cannot start.
 'use strict';
 const fs = require('fs');
 const http = require('http');
+const net = require('net');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 const { spawn } = require('child_process');
-const { lancador, preserva, le, cor } = require('../support/navegador.js');
+const { servidor, lancador, preserva, le, cor } = require('../support/navegador.js');
 
 const ESPERA_MS = 60000;  // longest wait for any condition; ends when it holds
 const L = 800, A = 600;   // both games' window
@@ -49,28 +66,6 @@ function falha(caso, msg) {
 }
 function passa(caso, msg) {
   console.log(`ok   ${caso}${msg ? ': ' + msg : ''}`);
-}
-
-// ---- A static server for the pages; every request is logged.
-const TIPOS = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.data': 'application/octet-stream' };
-const pedidos = [];
-function servidor() {
-  return new Promise((resolve) => {
-    const srv = http.createServer((req, res) => {
-      const url = decodeURIComponent(req.url.split('?')[0]);
-      pedidos.push(url);
-      const arq = path.join(paginas, path.normalize(url));
-      if (!arq.startsWith(paginas + path.sep) || !fs.existsSync(arq) || !fs.statSync(arq).isFile()) {
-        res.writeHead(404);
-        res.end();
-        return;
-      }
-      res.writeHead(200, { 'Content-Type': TIPOS[path.extname(arq)] || 'application/octet-stream' });
-      fs.createReadStream(arq).pipe(res);
-    });
-    srv.listen(0, '127.0.0.1', () => resolve(srv));
-  });
 }
 
 async function abre(browser, base, pagina, antes) {
@@ -111,6 +106,44 @@ async function espera(page, fn, arg1) {
   } catch (e) {
     return null;
   }
+}
+
+// The start: before the first key, click or tap the game has not run and
+// the page says how to start; the gesture starts it. Returns null when it
+// ran, or what went wrong.
+async function inicia(page, gesto) {
+  const antes = await page.evaluate(() => ({ rodou: !!(window.Module && Module.calledRun),
+    aviso: document.getElementById('aviso').textContent }));
+  if (antes.rodou) return 'the game ran before the first gesture';
+  if (!/press a key or tap to start/i.test(antes.aviso))
+    return `before the first gesture the page says "${antes.aviso}"`;
+  await gesto();
+  if (!await espera(page, () => window.Module && Module.calledRun))
+    return `the game did not start after the gesture; the page says "${await aviso(page)}"`;
+  return null;
+}
+const tecla = (page) => () => page.keyboard.press('Enter');
+
+// Where the canvas (or the kept last picture) lies in the window, whether
+// it is whole in view at the game's ratio, and whether the page scrolls.
+async function lugar(page, id = 'canvas') {
+  return page.evaluate((i) => {
+    const c = document.getElementById(i);
+    const r = c.getBoundingClientRect();
+    const d = document.documentElement;
+    return { x: r.left, y: r.top, w: r.width, h: r.height, cw: c.width, ch: c.height,
+             vw: innerWidth, vh: innerHeight, sw: d.scrollWidth, sh: d.scrollHeight,
+             textos: document.getElementById('textos').getBoundingClientRect().bottom };
+  }, id);
+}
+function inteiro(l) {  // what is wrong with the canvas' place, or null
+  if (l.x < 0 || l.y < 0 || l.x + l.w > l.vw + 0.5 || l.y + l.h > l.vh + 0.5)
+    return `canvas at ${l.x},${l.y} size ${l.w}x${l.h} is not whole in a ${l.vw}x${l.vh} window`;
+  if (Math.abs(l.w / l.h - l.cw / l.ch) > 0.01)
+    return `canvas shown ${l.w}x${l.h}, not at the game's ${l.cw}x${l.ch} ratio`;
+  if (l.sw > l.vw || l.sh > l.vh) return `the page scrolls: ${l.sw}x${l.sh} in ${l.vw}x${l.vh}`;
+  if (l.textos > l.vh + 0.5) return `the text lines end at ${l.textos}, below the window (${l.vh})`;
+  return null;
 }
 
 function gravaPpm(arq, q) {
@@ -157,6 +190,8 @@ async function casoDesenho(browser, base, dir) {
     return null;
   }
   const p = await abre(browser, base, '/tests/web/jogo_desenho.html', preserva);
+  const nao = await inicia(p.page, tecla(p.page));
+  if (nao) falha(caso, nao);
   if (!await espera(p.page, () => (window.Module && Module.quadros) >= 3)) {
     falha(caso, `the game drew no 3 frames; the page says "${await aviso(p.page)}"; console: ${p.consola.join(' | ')}`);
     limpa(caso, p);
@@ -188,6 +223,16 @@ async function casoDesenho(browser, base, dir) {
   return q;
 }
 
+// Skyrazer's bomb: a white box below the score line, or null.
+function bomba(q) {
+  for (let y = 60; y < A; y++)
+    for (let x = 0; x < L; x++) {
+      const c = cor(q, x, y);
+      if (c[0] === 255 && c[1] === 255 && c[2] === 255) return { x, y };
+    }
+  return null;
+}
+
 // The lit pixels of the 24 x 39 cell at (x, y), as a string of 0 and 1.
 function mascara(q, x, y) {
   let s = '';
@@ -204,6 +249,20 @@ async function casoSkyrazer(browser, base, desenho) {
   const caso = 'skyrazer';
   const p = await abre(browser, base, '/skyrazer.html', preserva);
   const page = p.page;
+  // Before the start: the how-to-play line, no sound hint, and the canvas
+  // already has the keyboard.
+  await espera(page, () => document.getElementById('como').textContent);
+  const linhas = await page.evaluate(() => ({ como: document.getElementById('como').textContent,
+    aviso: document.getElementById('aviso').textContent, foco: document.activeElement.id }));
+  if (!/Space.*tap.*bomb/i.test(linhas.como) || !/reload/i.test(linhas.como))
+    falha(caso, `the how-to-play line says "${linhas.como}"`);
+  else if (/sound/i.test(linhas.aviso)) falha(caso, `a sound hint on a game without sound: "${linhas.aviso}"`);
+  else if (linhas.foco !== 'canvas') falha(caso, `keyboard focus on "${linhas.foco}" before the start`);
+  else passa(caso + ' before the start', `"${linhas.aviso}" / "${linhas.como}"`);
+  // Started with Space, whose release is no bomb: the starting gesture is
+  // not passed on.
+  const nao = await inicia(page, () => page.keyboard.press('Space'));
+  if (nao) falha(caso, nao);
   const tam = await espera(page, () => {
     const c = document.getElementById('canvas');
     return window.Module && Module.calledRun && c.width === 800 && c.height === 600 &&
@@ -249,19 +308,15 @@ async function casoSkyrazer(browser, base, desenho) {
     return A;
   });
   const antes = topos(q);
+  // Half a second on, still no bomb from the starting Space.
+  await new Promise((r) => setTimeout(r, 500));
+  const cedo = bomba(await le(page));
+  if (cedo) falha(caso, `the starting Space reached the game: a bomb at (${cedo.x},${cedo.y})`);
   const predios = cores.filter((c) => c !== '0,0,0').length;
   if (predios !== 20) falha(caso, `buildings at the ground: ${predios} of 20`);
   else passa(caso + ' scene', `800x600 "${tam.titulo}", helicopter at (${h.x},${h.y}), 20 buildings`);
 
   // Space releases until a bomb falls; then more until a hit scores.
-  const bomba = (qq) => {  // a white box below the score line
-    for (let y = 60; y < A; y++)
-      for (let x = 0; x < L; x++) {
-        const c = cor(qq, x, y);
-        if (c[0] === 255 && c[1] === 255 && c[2] === 255) return { x, y };
-      }
-    return null;
-  };
   let b = null, pontos = null, depois = null;
   const fim2 = Date.now() + ESPERA_MS;
   while (Date.now() < fim2 && pontos === null) {
@@ -299,18 +354,31 @@ async function casoSkyrazer(browser, base, desenho) {
   } else {
     falha(caso, 'no reference glyphs for the score (the drawing case failed)');
   }
-  // In a window smaller than the page, the keys that scroll a page move
-  // only the game; the focused canvas shows no ring.
+  // The page fits any window, so it cannot scroll; a page that could (a
+  // tall block added, overflow on) still does not scroll by the game's
+  // keys, and the focused canvas shows no ring.
   await page.setViewport({ width: 700, height: 400 });
-  const rolavel = await page.evaluate(() => document.scrollingElement.scrollHeight > innerHeight);
-  if (!rolavel) falha(caso, 'the page fits a 700x400 window; the scroll check would prove nothing');
+  // The page hears of the new size at the next frame.
+  await espera(page, () => document.getElementById('canvas').getBoundingClientRect().width < 700);
+  const cabe = inteiro(await lugar(page));
+  if (cabe) falha(caso, `in a 700x400 window: ${cabe}`);
+  const rolavel = await page.evaluate(() => {
+    document.documentElement.style.overflow = 'auto';
+    document.body.style.overflow = 'visible';
+    document.body.style.height = 'auto';
+    const alto = document.createElement('div');
+    alto.style.cssText = 'height: 3000px; width: 3000px';
+    document.body.appendChild(alto);
+    return document.scrollingElement.scrollHeight > innerHeight;
+  });
+  if (!rolavel) falha(caso, 'the page with a tall block does not scroll; the scroll check would prove nothing');
   for (const k of ['Space', 'ArrowDown', 'ArrowRight', 'PageDown', 'End']) await page.keyboard.press(k);
   const rolou = await page.evaluate(() => ({ x: scrollX, y: scrollY,
     anel: getComputedStyle(document.activeElement).outlineStyle, foco: document.activeElement.id }));
   if (rolou.x !== 0 || rolou.y !== 0) falha(caso, `the keys scrolled the page to (${rolou.x}, ${rolou.y})`);
   else if (rolou.foco !== 'canvas' || rolou.anel !== 'none')
     falha(caso, `focus on "${rolou.foco}" with outline "${rolou.anel}"`);
-  else passa(caso + ' page', 'focus on the canvas from the start, no ring, no scrolling by keys');
+  else passa(caso + ' page', 'whole in 700x400, focus on the canvas from the start, no ring, no scrolling by keys');
   limpa(caso, p);
   await page.close();
 }
@@ -320,14 +388,16 @@ async function casoSom(browser, base) {
   const caso = 'sound';
   const p = await abre(browser, base, '/tests/web/jogo_som.html');
   const page = p.page;
+  const antes = await aviso(page);
+  if (!/press a key or tap to start.*sound/i.test(antes))
+    falha(caso, `before the start the page says "${antes}", no sound hint`);
+  const nao = await inicia(page, () => page.click('#canvas'));
+  if (nao) falha(caso, nao);
   if (!await espera(page, () => window.Module && Module.som)) {
     falha(caso, `the game did not start; the page says "${await aviso(p.page)}"; console: ${p.consola.join(' | ')}`);
     limpa(caso, p);
     return;
   }
-  const aviso = await page.$eval('#aviso', (e) => e.textContent);
-  if (!/click or press a key/i.test(aviso)) falha(caso, `before a gesture the page says "${aviso}"`);
-  await page.click('#canvas');
   await page.keyboard.press('KeyA');
   const som = await espera(page, () => Module.som.acabou &&
                                        Module.SDL2.audioContext.state === 'running' &&
@@ -349,8 +419,13 @@ async function casoSom(browser, base) {
 const MODELO = '/modelo/jogo/build-web/jogo.html';
 async function casoModelo(browser, base) {
   const caso = 'template';
-  const p = await abre(browser, base, MODELO, preserva);
+  const p = await abre(browser, base, MODELO, async (pg) => {
+    await preserva(pg);
+    await pg.setViewport({ width: 800, height: 500 });
+  });
   const page = p.page;
+  const nao = await inicia(page, () => page.click('#canvas'));
+  if (nao) falha(caso, nao);
   const tam = await espera(page, () => {
     const c = document.getElementById('canvas');
     return window.Module && Module.calledRun && c.width === 640 && c.height === 480 && document.title;
@@ -360,26 +435,47 @@ async function casoModelo(browser, base) {
     limpa(caso, p);
     return;
   }
+  const l = await lugar(page);
+  const fora = inteiro(l);
+  if (fora) falha(caso, `in an 800x500 window: ${fora}`);
+  else if (l.h >= 480) falha(caso, `in an 800x500 window the canvas is ${l.w}x${l.h}: not scaled down`);
+  else passa(caso + ' 800x500', `canvas shown at ${l.w.toFixed(1)}x${l.h.toFixed(1)}, whole, at 4:3`);
   const bola = (q, x, y) => cor(q, x, y).join() === '255,204,51';
   const ve = async (fn) => {
     const fim = Date.now() + ESPERA_MS;
     for (let q = await le(page); ; q = await le(page)) {
-      if (fn(q)) return true;
-      if (Date.now() > fim) return false;
+      if (fn(q)) return q;
+      if (Date.now() > fim) return null;
       await new Promise((r) => setTimeout(r, 50));
     }
   };
   if (!await ve((q) => bola(q, 320, 240))) falha(caso, 'no ball at the centre');
-  const c = await page.$('#canvas');
-  const box = await c.boundingBox();
-  await page.mouse.click(box.x + 100, box.y + 100);
-  if (!await ve((q) => bola(q, 100, 100) && !bola(q, 320, 240)))
-    falha(caso, 'the ball did not go to the click at (100, 100)');
-  else passa(caso, `"${tam}" 640x480, the ball followed the click`);
+  // A click at game pixel (100, 100) of the scaled canvas; the ball is 20
+  // pixels wide each way, so its middle lands within a pixel of that.
+  const k = l.w / 640;
+  await page.mouse.click(l.x + 100.5 * k, l.y + 100.5 * k);
+  const ultimo = await ve((q) => bola(q, 100, 100) && bola(q, 100 - 17, 100) && bola(q, 100 + 17, 100) &&
+                                 bola(q, 100, 100 - 17) && bola(q, 100, 100 + 17) && !bola(q, 320, 240));
+  if (!ultimo) falha(caso, 'the ball did not go to the click at game pixel (100, 100) of the scaled canvas');
+  else passa(caso, `"${tam}" 640x480, the ball followed the click on the scaled canvas`);
+  // The ball stands still once it is there: the last frame is this picture.
+  await new Promise((r) => setTimeout(r, 500));
+  const parado = await le(page);
   await page.keyboard.press('Escape');
-  const fim = await espera(page, () => Module.SDL2 && Module.SDL2.audioContext === undefined);
-  if (!fim) falha(caso, 'Escape did not end the game (SDL still holds its audio)');
-  else passa(caso + ' quit', 'Escape ended the loop and shut SDL down');
+  const fim = await espera(page, () => Module.SDL2 && Module.SDL2.audioContext === undefined &&
+                                       document.getElementById('aviso').textContent);
+  if (!fim) {
+    falha(caso, `Escape did not end the game (SDL still holds its audio); the page says "${await aviso(page)}"`);
+  } else {
+    const guardado = await le(page, 'fim');
+    const lf = await lugar(page, 'fim');
+    const difs = guardado.w === parado.w && guardado.h === parado.h ?
+      parado.px.filter((v, i) => v !== guardado.px[i]).length : -1;
+    if (!/has ended/i.test(fim) || !/reload/i.test(fim)) falha(caso + ' quit', `after the end the page says "${fim}"`);
+    else if (difs !== 0) falha(caso + ' quit', `the kept picture (${guardado.w}x${guardado.h}) differs from the last frame in ${difs} bytes`);
+    else if (inteiro(lf) || Math.abs(lf.w - l.w) > 0.5) falha(caso + ' quit', `the kept picture is shown ${lf.w}x${lf.h} at ${lf.x},${lf.y}`);
+    else passa(caso + ' quit', `Escape ended the loop and shut SDL down; the last picture stays; "${fim}"`);
+  }
   limpa(caso, p);
   await page.close();
 }
@@ -390,6 +486,8 @@ async function casoBolhas(browser, base) {
   const caso = 'bolhas';
   const p = await abre(browser, base, BOLHAS);
   const page = p.page;
+  const nao = await inicia(page, () => page.click('#canvas'));
+  if (nao) falha(caso, nao);
   const ok = await espera(page, () => {
     const c = document.getElementById('canvas');
     return window.Module && Module.calledRun && c.width === 640 && c.height === 480;
@@ -417,7 +515,315 @@ async function casoBolhas(browser, base) {
   await page.close();
 }
 
-// ---- 6. What the page says when the browser lacks what the game needs.
+// ---- 6. A phone: touch, a narrow window, 3 device pixels a pixel.
+const TELEFONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+async function casoTelefone(browser, base) {
+  for (const [nome, pagina, jogo] of [['skyrazer', '/skyrazer.html', 'bomba'],
+                                      ['bolhas', BOLHAS, 'bolha']]) {
+    const caso = `phone ${nome}`;
+    const p = await abre(browser, base, pagina, async (pg) => {
+      await preserva(pg);
+      await pg.setViewport(TELEFONE);
+    });
+    const page = p.page;
+    const c0 = await lugar(page);
+    const nao = await inicia(page, () => page.touchscreen.tap(c0.x + c0.w / 2, c0.y + c0.h / 2));
+    if (nao) {
+      falha(caso, nao);
+      limpa(caso, p);
+      await page.close();
+      continue;
+    }
+    await espera(page, () => document.getElementById('canvas').width !== 800 ||
+                             document.title !== 'gui');
+    await new Promise((r) => setTimeout(r, 200));
+    const l = await lugar(page);
+    const fora = inteiro(l);
+    if (fora) falha(caso, fora);
+    else if (l.w < 0.9 * (l.vw - 16)) falha(caso, `the canvas is ${l.w} CSS pixels wide in a ${l.vw} window`);
+    else passa(caso + ' fit', `${l.cw}x${l.ch} shown at ${l.w.toFixed(1)}x${l.h.toFixed(1)} in ${l.vw}x${l.vh}, no scroll`);
+    if (jogo === 'bomba') {
+      // Taps (Space pressed and released) until a white bomb shows.
+      let b = null;
+      const fim = Date.now() + ESPERA_MS;
+      while (!b && Date.now() < fim) {
+        await page.touchscreen.tap(l.x + l.w / 2, l.y + l.h * 0.9);
+        for (let k = 0; k < 3 && !b; k++) b = bomba(await le(page));
+      }
+      if (!b) falha(caso, 'no bomb after taps');
+      else passa(caso + ' tap', `a tap dropped a bomb (white box at ${b.x},${b.y})`);
+    } else {
+      // The start bubble (radius 60) in the middle of the 640 x 480 game,
+      // tapped at the middle of the scaled canvas; a tap read unscaled
+      // would land near (180, 140), far from it.
+      const branco = (q) => { let n = 0; for (let y = 115; y < 165; y++) for (let x = 240; x < 400; x++)
+        if (cor(q, x, y).join() === '255,255,255') n++; return n; };
+      const antes = branco(await le(page));
+      await page.touchscreen.tap(l.x + l.w / 2, l.y + l.h / 2);
+      let depois = antes;
+      const fim = Date.now() + ESPERA_MS / 4;
+      while (depois > 0 && Date.now() < fim) depois = branco(await le(page));
+      if (antes === 0) falha(caso, 'no "BOLHAS" title over the start bubble before the tap');
+      else if (depois !== 0) falha(caso, `the tap at the canvas' middle did not pop the start bubble (title still shown)`);
+      else passa(caso + ' tap', 'a tap at the middle of the scaled canvas popped the start bubble');
+    }
+    limpa(caso, p);
+    await page.close();
+  }
+}
+
+// ---- 7. A hidden page is paused, and its hidden time is no tick.
+const OCULTO_MS = 3000;
+async function casoOculto(browser, base) {
+  const caso = 'hidden page';
+  const p = await abre(browser, base, '/tests/web/jogo_desenho.html');
+  const page = p.page;
+  const nao = await inicia(page, tecla(page));
+  if (nao || !await espera(page, () => Module.quadros >= 10)) {
+    falha(caso, nao || `the game drew no 10 frames; the page says "${await aviso(page)}"`);
+    limpa(caso, p);
+    await page.close();
+    return;
+  }
+  // Hidden as a background tab is: another page in front.
+  const antes = await page.evaluate(() => ({ q: Module.quadros, t: Module.tempo, agora: performance.now() }));
+  const outra = await browser.newPage();
+  await outra.bringToFront();
+  const oculta = await espera(page, () => document.visibilityState === 'hidden');
+  const durante0 = await page.evaluate(() => Module.quadros);
+  await new Promise((r) => setTimeout(r, OCULTO_MS));
+  const durante = await page.evaluate(() => Module.quadros);
+  await outra.close();
+  await page.bringToFront();
+  await espera(page, () => document.visibilityState === 'visible');
+  await espera(page, (q) => Module.quadros > q + 10, durante);
+  const depois = await page.evaluate(() => ({ q: Module.quadros, t: Module.tempo, dtMax: Module.dtMax,
+                                              agora: performance.now() }));
+  const real = (depois.agora - antes.agora) / 1000, jogado = depois.t - antes.t;
+  if (!oculta) falha(caso, 'the page never became hidden behind another one');
+  else if (durante !== durante0) falha(caso, `${durante - durante0} frames ran while hidden`);
+  else if (depois.dtMax > 1) falha(caso, `a tick of ${depois.dtMax.toFixed(3)} s reached gui_tique`);
+  else if (jogado > real - OCULTO_MS / 1000 + 0.25)
+    falha(caso, `${jogado.toFixed(2)} s of ticks in ${real.toFixed(2)} s with ${OCULTO_MS / 1000} s hidden`);
+  else passa(caso, `no frames while hidden; ${jogado.toFixed(2)} s of ticks in ${real.toFixed(2)} s ` +
+                   `(${OCULTO_MS / 1000} s hidden), longest tick ${(1000 * depois.dtMax).toFixed(0)} ms`);
+  limpa(caso, p);
+  await page.close();
+  await casoOcultoSkyrazer(browser, base);
+}
+
+// Skyrazer's helicopter (800 pixels/s across 800), hidden while it is in
+// the window's left quarter for as long as it takes to cross the window
+// several times, comes back where it was: on the same row, a little to the
+// right. One long tick would have wrapped it to the left edge, 20 pixels
+// lower. The page notes when it was hidden and shown.
+async function casoOcultoSkyrazer(browser, base) {
+  const caso = 'hidden skyrazer';
+  const p = await abre(browser, base, '/skyrazer.html', async (pg) => {
+    await preserva(pg);
+    await pg.evaluateOnNewDocument(() => {
+      window.__visto = [];
+      document.addEventListener('visibilitychange', () =>
+        window.__visto.push([document.visibilityState, performance.now()]));
+    });
+  });
+  const page = p.page;
+  const nao = await inicia(page, tecla(page));
+  if (nao) {
+    falha(caso, nao);
+    limpa(caso, p);
+    await page.close();
+    return;
+  }
+  const heli = (ate) => page.evaluate((xmax) => {  // the helicopter's corner, when x <= xmax
+    const c = document.getElementById('canvas');
+    const t = document.createElement('canvas');
+    t.width = c.width; t.height = c.height;
+    const ctx = t.getContext('2d');
+    ctx.drawImage(c, 0, 0);
+    const d = ctx.getImageData(0, 0, t.width, t.height).data;
+    for (let i = 0; i < d.length; i += 4)
+      if (d[i] === 255 && d[i + 1] === 0 && d[i + 2] === 0) {
+        const x = (i / 4) % t.width, y = Math.floor(i / 4 / t.width);
+        return x <= xmax ? { x, y, t: performance.now() } : null;
+      }
+    return null;
+  }, ate);
+  let h0 = null;
+  const fim = Date.now() + ESPERA_MS;
+  while (!h0 && Date.now() < fim) h0 = await heli(200);
+  if (!h0) {
+    falha(caso, 'no helicopter in the left quarter of the canvas');
+    limpa(caso, p);
+    await page.close();
+    return;
+  }
+  const outra = await browser.newPage();
+  await outra.bringToFront();
+  await new Promise((r) => setTimeout(r, OCULTO_MS));
+  await outra.close();
+  await page.bringToFront();
+  await espera(page, () => document.visibilityState === 'visible');
+  const h1 = await heli(L);
+  const visto = await page.evaluate(() => window.__visto);
+  const oculto = visto.find((v) => v[0] === 'hidden'), volta = visto.find((v) => v[0] === 'visible');
+  if (!h1 || !oculto || !volta) {
+    falha(caso, `no helicopter after the return, or no hiding seen (${JSON.stringify(visto)})`);
+  } else {
+    // Seconds the page was in view between the two readings; the
+    // helicopter may fly that far, plus a frame.
+    const emVista = ((oculto[1] - h0.t) + (h1.t - volta[1])) / 1000;
+    const alcance = h0.x + 800 * emVista + 30;
+    if (alcance >= L) {
+      if (h1.y > h0.y + 20) falha(caso, `the helicopter came back ${h1.y - h0.y} pixels lower`);
+      else passa(caso, `the helicopter on row ${h0.y} before, ${h1.y} after (${emVista.toFixed(2)} s in view ` +
+                       'around the hiding: too slow a machine to tell one long tick)');
+    } else if (h1.y !== h0.y || h1.x < h0.x || h1.x > alcance) {
+      falha(caso, `the helicopter went from (${h0.x},${h0.y}) to (${h1.x},${h1.y}) with ` +
+                  `${emVista.toFixed(2)} s in view and ${OCULTO_MS / 1000} s hidden`);
+    } else {
+      passa(caso, `the helicopter from (${h0.x},${h0.y}) to (${h1.x},${h1.y}): ${emVista.toFixed(2)} s ` +
+                  `in view, ${OCULTO_MS / 1000} s hidden`);
+    }
+  }
+  limpa(caso, p);
+  await page.close();
+}
+
+// ---- 8. Opened as a file.
+async function casoArquivo(browser) {
+  const caso = 'page opened as a file';
+  const page = await browser.newPage();
+  const pedidos = [];
+  page.on('request', (r) => pedidos.push(r.url()));
+  await page.goto('file://' + path.join(paginas, 'skyrazer.html'), { waitUntil: 'load', timeout: ESPERA_MS });
+  const txt = await espera(page, () => {
+    const t = document.getElementById('aviso').textContent;
+    return /served/.test(t) && t;
+  });
+  const wasm = pedidos.filter((u) => /\.wasm$/.test(u));
+  if (!txt) falha(caso, `the page says "${await aviso(page)}"`);
+  else if (!/scripts\/web serve/.test(txt)) falha(caso, `"${txt}" does not name scripts/web serve`);
+  else if (wasm.length) falha(caso, `it still fetched ${wasm.join(', ')}`);
+  else passa(caso, `"${txt}"`);
+  await page.close();
+}
+
+// ---- 9. scripts/web serve.
+const WEB = path.join(__dirname, '..', '..', 'scripts', 'web');
+function portaLivre() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.on('error', reject);
+    s.listen(0, '127.0.0.1', () => { const n = s.address().port; s.close(() => resolve(n)); });
+  });
+}
+// Starts scripts/web serve PORT DIR; resolves once it prints its line.
+function serve(porta, dir) {
+  return new Promise((resolve, reject) => {
+    const p = spawn(WEB, ['serve', String(porta), dir], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let saida = '', erro = '';
+    const t = setTimeout(() => { p.kill(); reject(new Error(`scripts/web serve printed nothing in time: ${erro}`)); }, ESPERA_MS);
+    p.stdout.on('data', (d) => {
+      saida += d;
+      if (/Serving/.test(saida)) { clearTimeout(t); resolve({ p, saida: () => saida, erro: () => erro }); }
+    });
+    p.stderr.on('data', (d) => { erro += d; });
+    p.on('exit', (code) => { clearTimeout(t); reject(new Error(`scripts/web serve ended with ${code}: ${erro.trim()}`)); });
+  });
+}
+function pede(porta, url, gzip = true) {
+  return new Promise((resolve, reject) => {
+    const r = http.request({ host: '127.0.0.1', port: porta, path: url, method: 'GET',
+                             headers: gzip ? { 'Accept-Encoding': 'gzip, deflate, br' } : {} }, (res) => {
+      const partes = [];
+      res.on('data', (d) => partes.push(d));
+      res.on('end', () => resolve({ status: res.statusCode, h: res.headers, corpo: Buffer.concat(partes) }));
+    });
+    r.on('error', reject);
+    r.end();
+  });
+}
+async function casoServe(browser) {
+  const caso = 'scripts/web serve';
+  const porta = await portaLivre();
+  let srv;
+  try {
+    srv = await serve(porta, paginas);
+  } catch (e) {
+    falha(caso, e.message);
+    return null;
+  }
+  const erros = [];
+  for (const [url, tipo] of [['/skyrazer.html', 'text/html'], ['/skyrazer.js', 'text/javascript'],
+                             ['/skyrazer.wasm', 'application/wasm'],
+                             ['/examples/bolhas/bolhas.data', 'application/octet-stream']]) {
+    const r = await pede(porta, url);
+    const local = fs.readFileSync(path.join(paginas, url));
+    if (r.status !== 200) { erros.push(`${url}: ${r.status}`); continue; }
+    if (!String(r.h['content-type']).startsWith(tipo)) erros.push(`${url}: type ${r.h['content-type']}`);
+    if (r.h['content-encoding'] !== 'gzip') erros.push(`${url}: not compressed (${r.h['content-encoding']})`);
+    else if (!zlib.gunzipSync(r.corpo).equals(local)) erros.push(`${url}: the content differs from the file`);
+    else if (r.corpo.length >= local.length) erros.push(`${url}: ${r.corpo.length} bytes sent for ${local.length}`);
+  }
+  const cru = await pede(porta, '/skyrazer.wasm', false);
+  if (cru.status !== 200 || cru.h['content-encoding'] || cru.corpo.length !== fs.statSync(path.join(paginas, 'skyrazer.wasm')).size)
+    erros.push('/skyrazer.wasm without Accept-Encoding is not sent as it is');
+  for (const url of ['/', '/tests/', '/tests/web/', '/CMakeCache.txt', '/Makefile', '/cmake_install.cmake',
+                     '/CMakeFiles/', '/examples/gera_sons.js', '/node/package.json',
+                     '/../../../etc/passwd', '/%2e%2e/%2e%2e/etc/passwd', '/skyrazer.html%00.js',
+                     '/%00', '/%ff.html']) {
+    const r = await pede(porta, url);
+    if (r.status < 400) erros.push(`${url}: served (${r.status})`);
+  }
+  // A CMakeFiles .js with an .html beside it is still a build file.
+  const compilador = fs.readdirSync(path.join(paginas, 'CMakeFiles')).find((d) => /^\d/.test(d));
+  if (compilador) {
+    const r = await pede(porta, `/CMakeFiles/${compilador}/CompilerIdCXX/a.out.js`);
+    if (r.status < 400) erros.push(`CMakeFiles/${compilador}/CompilerIdCXX/a.out.js: served`);
+  }
+  if (/Traceback/.test(srv.erro())) erros.push(`a traceback: ${srv.erro().split('\n').slice(-3).join(' ')}`);
+  // The same port again: one line, a failure status.
+  const outra = spawn(WEB, ['serve', String(porta), paginas], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let dito = '';
+  outra.stdout.on('data', (d) => { dito += d; });
+  outra.stderr.on('data', (d) => { dito += d; });
+  const rc = await new Promise((r) => outra.on('exit', r));
+  const linhas = dito.trim().split('\n');
+  if (rc === 0 || linhas.length !== 1 || !/port|in use/i.test(dito))
+    erros.push(`a second server on the taken port ended with ${rc}, saying: ${dito.trim()}`);
+  if (erros.length) falha(caso, erros.join('; '));
+  else passa(caso, `gzip with the right types, no listing, no build files, no traceback; port taken: "${linhas[0]}"`);
+  await casoRenomeada(browser);
+  return { base: `http://127.0.0.1:${porta}/`, fecha: () => srv.p.kill('SIGINT') };
+}
+
+// The page as a release ships it: renamed index.html, in a folder of its
+// own with what it loads, served by scripts/web serve at the folder's root.
+async function casoRenomeada(browser) {
+  const caso = 'renamed page';
+  const pasta = fs.mkdtempSync(path.join(os.tmpdir(), 'pagina-'));
+  fs.copyFileSync(path.join(paginas, 'skyrazer.html'), path.join(pasta, 'index.html'));
+  for (const f of ['skyrazer.js', 'skyrazer.wasm']) fs.copyFileSync(path.join(paginas, f), path.join(pasta, f));
+  const porta = await portaLivre();
+  let srv = null;
+  try {
+    srv = await serve(porta, pasta);
+    const p = await abre(browser, `http://127.0.0.1:${porta}/`, '/');
+    const nao = await inicia(p.page, tecla(p.page));
+    if (nao) falha(caso, nao);
+    else passa(caso, 'index.html with skyrazer.js and skyrazer.wasm beside it starts at the folder\'s root');
+    limpa(caso, p);
+    await p.page.close();
+  } catch (e) {
+    falha(caso, e.message);
+  } finally {
+    if (srv) srv.p.kill('SIGINT');
+    fs.rmSync(pasta, { recursive: true, force: true });
+  }
+}
+
+// ---- 10. What the page says when the browser lacks what the game needs.
 async function casoFalta(lanca, base) {
   // Chromium keeps WebAssembly whatever its flags: the page sees none when
   // the global is gone before it runs.
@@ -462,22 +868,29 @@ async function main() {
     console.log(`SKIP: ${lanca.executavel} does not start: ${String(e.message).split('\n')[0]}`);
     process.exit(77);
   }
-  const srv = await servidor();
-  const base = `http://127.0.0.1:${srv.address().port}/`;
+  const srv = await servidor(paginas);
+  const base = srv.base;
+  let servido = null;
   try {
     const desenho = await casoDesenho(browser, base, dir);
     await casoSkyrazer(browser, base, desenho);
     await casoSom(browser, base);
     await casoModelo(browser, base);
     await casoBolhas(browser, base);
+    await casoOculto(browser, base);
+    await casoArquivo(browser);
+    servido = await casoServe(browser);
+    // The phone plays through scripts/web serve when it runs.
+    await casoTelefone(browser, servido ? servido.base : base);
     await browser.close();
     browser = null;
     await casoFalta(lanca, base);
   } finally {
     if (browser) await browser.close();
-    srv.close();
+    if (servido) servido.fecha();
+    await srv.close();
   }
-  const fora = pedidos.filter((u) => !/^\/(skyrazer|tests\/web\/jogo_(desenho|som)|modelo\/jogo\/build-web\/jogo|examples\/bolhas\/bolhas)\.(html|js|wasm|data)$/.test(u));
+  const fora = srv.pedidos.filter((u) => !/^\/(skyrazer|tests\/web\/jogo_(desenho|som)|modelo\/jogo\/build-web\/jogo|examples\/bolhas\/bolhas)\.(html|js|wasm|data)$/.test(u));
   if (fora.length) falha('requests', `the pages asked for ${fora.join(', ')}`);
   if (falhas === 0) fs.rmSync(dir, { recursive: true, force: true });
   console.log(falhas ? `${falhas} failure(s)` : 'all browser cases passed');
