@@ -39,6 +39,7 @@ const Script SCRIPTS[] = {
     {"bench", {"--bogus", "--quick --guard"}},
     {"release", {"--bogus", "dist"}},
     {"windows", {"--bogus", "run nada", "test", "sysroot mais"}},
+    {"web", {"--bogus", "serve porta", "test", "sysroot mais"}},
 #if GUI_COM_PYTHON
     {"soak", {"--bogus"}},
 #endif
