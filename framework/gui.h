@@ -94,8 +94,9 @@ void gui_init(String* titulo, int* largura, int* altura);
  *   "Left Shift" "Right Shift" "Left Ctrl" "Right Ctrl" "Left Alt"
  *   "Right Alt" "Left GUI" "CapsLock" "Numlock",
  *   "Keypad Enter" "Keypad 0" .. "Keypad 9" (Num Lock on or off)
- *   "Keypad +" "Keypad -" "Keypad *" "Keypad /" "Keypad .", and "-" "=" "," "." "/" ";" "'"
- *   "[" "]" "\\" "`" for the keys that print them (Shift-1 is "Shift-1").
+ *   "Keypad +" "Keypad -" "Keypad *" "Keypad /" "Keypad .", and
+ *   "-" "=" "," "." "/" ";" "'" "[" "]" "\\" "`" for the keys that print
+ *   them (Shift-1 is "Shift-1").
  *
  * The prefixes come from the modifiers held at that event, so a held key
  * can change name between press and release:
