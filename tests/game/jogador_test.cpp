@@ -351,11 +351,12 @@ TEST(Jogador, BombaPontosEFim) {
 
 /* ---- scripts/capture --------------------------------------------------- */
 
-// scripts/capture passes its arguments to gui-captura: a run under its own
-// X server, a key at a given time, a screenshot of the window alone and an
-// animated GIF.
+// scripts/capture, which makes the game's own pictures, passes its
+// arguments to gui-captura: a run under its own X server, a key at a given
+// time, a screenshot of the window alone showing the city, and an animated
+// GIF.
 #if GUI_COM_IDENTIFY
-TEST(Captura, JanelaEGif) {
+TEST(ScriptCapture, TelaDaCidadeEGif) {
     processo::Temporario tmp("captura");
     ASSERT_FALSE(tmp.dir.empty());
     const std::string dir = tmp.dir;
