@@ -30,6 +30,9 @@
 
 namespace {
 
+using roteiro::inteiro;
+using roteiro::nome_simples;
+
 using corrida::OK;
 using corrida::USO;
 
@@ -129,22 +132,6 @@ struct Opcoes {
 [[noreturn]] void erro_uso(const std::string& msg) {
     std::fprintf(stderr, "gui-captura: %s\n(gui-captura --help shows the usage)\n", msg.c_str());
     std::exit(USO);
-}
-
-// A whole number in [min, max], all of s.
-bool inteiro(const std::string& s, long min, long max, long* v) {
-    char* fim = nullptr;
-    errno = 0;
-    *v = std::strtol(s.c_str(), &fim, 10);
-    return !s.empty() && *fim == '\0' && errno == 0 && *v >= min && *v <= max;
-}
-
-// A name for a file in the output folder: no path, nothing hidden.
-bool nome_simples(const std::string& n) {
-    if (n.empty() || n[0] == '.' || n.size() > 200) return false;
-    for (char c : n)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
-    return true;
 }
 
 void ao_sinal(int sig) {

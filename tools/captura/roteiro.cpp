@@ -45,22 +45,6 @@ bool numero(const std::string& s, double* v) {
     return !s.empty() && *fim == '\0' && errno == 0 && std::isfinite(*v);
 }
 
-// A whole number in [min, max].
-bool inteiro(const std::string& s, long min, long max, long* v) {
-    char* fim = nullptr;
-    errno = 0;
-    *v = std::strtol(s.c_str(), &fim, 10);
-    return !s.empty() && *fim == '\0' && errno == 0 && *v >= min && *v <= max;
-}
-
-// A name for a file in the output folder: no path, nothing hidden.
-bool nome_simples(const std::string& n) {
-    if (n.empty() || n[0] == '.' || n.size() > 200) return false;
-    for (char c : n)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
-    return true;
-}
-
 int botao_de(const std::string& s) {
     if (s == "left") return 1;
     if (s == "right") return 3;
@@ -75,6 +59,20 @@ std::string quando_texto(const Relogio& c, double q) {
 }
 
 }  // namespace
+
+bool inteiro(const std::string& s, long min, long max, long* v) {
+    char* fim = nullptr;
+    errno = 0;
+    *v = std::strtol(s.c_str(), &fim, 10);
+    return !s.empty() && *fim == '\0' && errno == 0 && *v >= min && *v <= max;
+}
+
+bool nome_simples(const std::string& n) {
+    if (n.empty() || n[0] == '.' || n.size() > 200) return false;
+    for (char c : n)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
+    return true;
+}
 
 std::string simbolo_de(const std::string& nome) {
     auto it = TECLAS.find(nome);

@@ -44,6 +44,12 @@ struct Relogio {
 // and the line in the text.
 std::string le_linha(const std::string& linha, const std::string& onde, const Relogio& c, Roteiro* r);
 
+// A whole number in [min, max], all of s, into *v.
+bool inteiro(const std::string& s, long min, long max, long* v);
+
+// A name for a file in the output folder: no path, nothing hidden.
+bool nome_simples(const std::string& n);
+
 // The X keysym name for a key as the game sees it (SDL's name); "" for a
 // name the game would see otherwise, or never.
 std::string simbolo_de(const std::string& nome);
