@@ -152,6 +152,9 @@ void inicia_guarda() {
         if (pid_guarda < 0) close(fd[1]);
         return;
     }
+    // A group of its own: whoever ends the tool's whole group (a job
+    // runner, a shell) must not end the guard before it has done its work.
+    setpgid(0, 0);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_IGN);
     close(fd[1]);
     // Nothing else of the tool's stays open in it, not even the caller's
