@@ -114,6 +114,10 @@ char nome[NOME_MAX] = {};     // the last key name built by nome_tecla
 Wav wavs[MAX_WAVS] = {};      // sound cache, filled from index 0
 int nwavs = 0;                // entries of wavs in use
 int t1 = 0;                   // tick count at the previous time reading
+#ifdef __EMSCRIPTEN__
+int primeiro = 1;             // the browser's first frame is still to come
+int espera = 0;               // the page holds the game at its first frame until a gesture
+#endif
 
 /* ---- Private helpers --------------------------------------------------- */
 
@@ -129,6 +133,7 @@ int centro(int tela, int janela);          // (tela - janela) / 2 without overfl
 Mix_Chunk* carrega(String arq);            // open and load a sound file, or null
 void quadro();                             // one frame: events, tick, clear, draw, present
 #ifdef __EMSCRIPTEN__
+int pagina_espera();                       // the page waits for its starting gesture
 void quadro_navegador();                   // a frame, or the end once gui_quit was called
 EM_BOOL visibilidade(int, const EmscriptenVisibilityChangeEvent* v, void*);  // pause while hidden
 #endif
@@ -270,11 +275,32 @@ void quadro() {
 }
 
 #ifdef __EMSCRIPTEN__
+// The page still waits for the player's first key, click or tap.
+int pagina_espera() {
+    return EM_ASM_INT({ return Module['esperaGesto'] ? 1 : 0; }, 0);
+}
+
 // The browser calls this once per display refresh. quit is tested before
 // each frame, as in the desktop loop, and again after it: the page keeps
 // the frame just drawn (Module.guiFim) before SDL takes the canvas away.
+// While the page waits for its starting gesture (Module.esperaGesto) the
+// first frame stays on the canvas, events are dropped and the clock is
+// held: the frame after the gesture is ticked from the gesture on.
 void quadro_navegador() {
+    if (espera) {
+        if (pagina_espera()) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+            }
+            return;
+        }
+        espera = 0;
+        t1 = static_cast<int>(SDL_GetTicks());
+    }
+    if (primeiro) t1 = static_cast<int>(SDL_GetTicks());
     if (!quit) quadro();
+    if (primeiro) espera = !quit && pagina_espera();
+    primeiro = 0;
     if (!quit) return;
     emscripten_cancel_main_loop();
     EM_ASM({ if (Module['guiFim']) Module['guiFim'](); });

@@ -4,12 +4,13 @@
 //   node --no-experimental-fetch navegador.js --paginas BUILD/web --desktop JOGO
 //
 // 1. jogo_desenho's canvas equals, pixel for pixel, the frame the same game
-//    reads back on the desktop (JOGO, run on $DISPLAY).
-// 2. Skyrazer: before the first key nothing runs and the page says how to
-//    start and how to play (no sound hint: it plays none); then an 800 x 600
-//    canvas showing the city and the helicopter, a bomb after a Space
-//    release, a hit taking three blocks off a building and "3" at the
-//    score's place; the canvas has the keyboard from the start, shows no
+//    reads back on the desktop (JOGO, run on $DISPLAY); before the start
+//    it already shows that frame, dimmed, with the game's clock held.
+// 2. Skyrazer: before the first key the page shows the game's first frame
+//    and title, says how to start and how to play (no sound hint: it plays
+//    none); then an 800 x 600 canvas showing the city and the helicopter,
+//    a bomb after a Space release, a hit taking three blocks off a
+//    building and "3" at the score's place; the canvas has the keyboard from the start, shows no
 //    focus ring, and keys do not scroll a page that could scroll.
 // 3. jogo_som: the sound hint before the start; after a click and a key,
 //    the page's audio runs and the sound plays to its end.
@@ -32,6 +33,8 @@
 //    listing, no build files, no traceback on a NUL, one line when the port
 //    is taken.
 // 10. In a browser without WebGL, or without WebAssembly, the page says so.
+// 11. Full screen and the running canvas' size in an 800 x 500 window.
+// 12. The page without its script, .wasm or .data, or with a damaged .wasm.
 // Every page: no page error, and no request outside the page's folder.
 // Ends with 0 when all pass, 1 on a failure, 77 (skip) when the browser
 // cannot start.
@@ -108,17 +111,17 @@ async function espera(page, fn, arg1) {
   }
 }
 
-// The start: before the first key, click or tap the game has not run and
-// the page says how to start; the gesture starts it. Returns null when it
-// ran, or what went wrong.
+// The start: before the first key, click or tap the page holds the game
+// (at its first frame, once loaded) and says how to start; the gesture
+// starts it. Returns null when it runs, or what went wrong.
 async function inicia(page, gesto) {
-  const antes = await page.evaluate(() => ({ rodou: !!(window.Module && Module.calledRun),
+  const antes = await page.evaluate(() => ({ solto: !!(window.Module && !Module.esperaGesto),
     aviso: document.getElementById('aviso').textContent }));
-  if (antes.rodou) return 'the game ran before the first gesture';
+  if (antes.solto) return 'the page let the game run before the first gesture';
   if (!/press a key or tap to start/i.test(antes.aviso))
     return `before the first gesture the page says "${antes.aviso}"`;
   await gesto();
-  if (!await espera(page, () => window.Module && Module.calledRun))
+  if (!await espera(page, () => window.Module && Module.calledRun && !Module.esperaGesto))
     return `the game did not start after the gesture; the page says "${await aviso(page)}"`;
   return null;
 }
@@ -190,6 +193,16 @@ async function casoDesenho(browser, base, dir) {
     return null;
   }
   const p = await abre(browser, base, '/tests/web/jogo_desenho.html', preserva);
+  // Before the start: the first frame, dimmed, and the clock held.
+  if (!await espera(p.page, () => window.Module && Module.quadros >= 1)) {
+    falha(caso, `no first frame before the start; the page says "${await aviso(p.page)}"; console: ${p.consola.join(' | ')}`);
+    limpa(caso, p);
+    return null;
+  }
+  await new Promise((r) => setTimeout(r, 1000));
+  const parado = await p.page.evaluate(() => ({ q: Module.quadros, t: Module.tempo || 0,
+    filtro: getComputedStyle(document.getElementById('canvas')).filter }));
+  const primeiro = await le(p.page);
   const nao = await inicia(p.page, tecla(p.page));
   if (nao) falha(caso, nao);
   if (!await espera(p.page, () => (window.Module && Module.quadros) >= 3)) {
@@ -213,6 +226,15 @@ async function casoDesenho(browser, base, dir) {
   let acesos = 0;
   for (let i = 0; i < ref.px.length; i += 3) if (ref.px[i] || ref.px[i + 1] || ref.px[i + 2]) acesos++;
   if (acesos < 20000) falha(caso, `the desktop frame has only ${acesos} lit pixels`);
+  const antesDifs = primeiro.w === ref.w && primeiro.h === ref.h ?
+    ref.px.filter((v, i) => v !== primeiro.px[i]).length : -1;
+  if (parado.q !== 1 || parado.t > 0.005)
+    falha(caso + ' before the start', `${parado.q} frames and ${parado.t.toFixed(3)} s of ticks in a second before the gesture`);
+  else if (antesDifs !== 0)
+    falha(caso + ' before the start', `the canvas before the gesture differs from the game's frame in ${antesDifs} bytes`);
+  else if (!/brightness/.test(parado.filtro))
+    falha(caso + ' before the start', `the waiting canvas is not dimmed (filter "${parado.filtro}")`);
+  else passa(caso + ' before the start', `the first frame shown (${parado.filtro}), one frame, ${parado.t.toFixed(3)} s of ticks`);
   if (difs.length) {
     gravaPpm(path.join(dir, 'browser.ppm'), q);
     falha(caso, `${difs.length} pixels differ (browser vs desktop), first: ${difs.slice(0, 8).join('; ')}; ` +
@@ -221,6 +243,21 @@ async function casoDesenho(browser, base, dir) {
     passa(caso, `${q.w}x${q.h}, ${acesos} lit pixels, difference 0`);
   }
   return q;
+}
+
+// Skyrazer's helicopter: the red 31 x 21 box (tela_ret is inclusive), or null.
+function heli(q) {
+  for (let y = 0; y < A; y += 2)
+    for (let x = 0; x < L; x += 2) {
+      const c = cor(q, x, y);
+      if (c[0] === 255 && c[1] === 0 && c[2] === 0) {
+        let x0 = x, y0 = y;
+        while (x0 > 0 && cor(q, x0 - 1, y0).join() === '255,0,0') x0--;
+        while (y0 > 0 && cor(q, x0, y0 - 1).join() === '255,0,0') y0--;
+        return { x: x0, y: y0 };
+      }
+    }
+  return null;
 }
 
 // Skyrazer's bomb: a white box below the score line, or null.
@@ -259,6 +296,14 @@ async function casoSkyrazer(browser, base, desenho) {
   else if (/sound/i.test(linhas.aviso)) falha(caso, `a sound hint on a game without sound: "${linhas.aviso}"`);
   else if (linhas.foco !== 'canvas') falha(caso, `keyboard focus on "${linhas.foco}" before the start`);
   else passa(caso + ' before the start', `"${linhas.aviso}" / "${linhas.como}"`);
+  // Loaded, still before the start: the tab's title is the game's, and the
+  // canvas shows the game's first frame with its helicopter.
+  const titulo = await espera(page, () => window.Module && Module.calledRun && document.title === 'Skyrazer' &&
+                                          document.title);
+  const h0 = heli(await le(page));
+  if (!titulo) falha(caso + ' title', `the tab's title is "${await page.title()}"`);
+  else if (!h0) falha(caso + ' before the start', 'no helicopter on the canvas before the gesture');
+  else passa(caso + ' first frame', `"${titulo}", the helicopter at (${h0.x},${h0.y}) before the gesture`);
   // Started with Space, whose release is no bomb: the starting gesture is
   // not passed on.
   const nao = await inicia(page, () => page.keyboard.press('Space'));
@@ -277,19 +322,6 @@ async function casoSkyrazer(browser, base, desenho) {
   if (foco !== 'canvas') falha(caso, `keyboard focus on "${foco}", not on the canvas`);
 
   // The scene, read until the helicopter shows.
-  const heli = (q) => {  // the red 31 x 21 box (tela_ret is inclusive), or null
-    for (let y = 0; y < A; y += 2)
-      for (let x = 0; x < L; x += 2) {
-        const c = cor(q, x, y);
-        if (c[0] === 255 && c[1] === 0 && c[2] === 0) {
-          let x0 = x, y0 = y;
-          while (x0 > 0 && cor(q, x0 - 1, y0).join() === '255,0,0') x0--;
-          while (y0 > 0 && cor(q, x0, y0 - 1).join() === '255,0,0') y0--;
-          return { x: x0, y: y0 };
-        }
-      }
-    return null;
-  };
   let q = null, h = null;
   const fim = Date.now() + ESPERA_MS;
   while (Date.now() < fim && !(h = heli(q = await le(page)))) await new Promise((r) => setTimeout(r, 50));
@@ -438,7 +470,7 @@ async function casoModelo(browser, base) {
   const l = await lugar(page);
   const fora = inteiro(l);
   if (fora) falha(caso, `in an 800x500 window: ${fora}`);
-  else if (l.h >= 480) falha(caso, `in an 800x500 window the canvas is ${l.w}x${l.h}: not scaled down`);
+  else if (l.h < 0.9 * l.vh && l.w < 0.9 * l.vw) falha(caso, `in an 800x500 window the running canvas is only ${l.w}x${l.h}`);
   else passa(caso + ' 800x500', `canvas shown at ${l.w.toFixed(1)}x${l.h.toFixed(1)}, whole, at 4:3`);
   const bola = (q, x, y) => cor(q, x, y).join() === '255,204,51';
   const ve = async (fn) => {
@@ -690,6 +722,125 @@ async function casoOcultoSkyrazer(browser, base) {
   await page.close();
 }
 
+// ---- 11. Full screen and the running game's size, in an 800 x 500
+// window: running, the canvas takes at least 90 % of the window's height
+// or width; the "Full screen" button makes it fill the screen at the
+// game's ratio with the keyboard still on it, and back out it fits again.
+// Where the browser offers no full screen the button is hidden and the
+// game still fits.
+async function casoTelaCheia(browser, base) {
+  const caso = 'full screen';
+  const p = await abre(browser, base, '/skyrazer.html', async (pg) => {
+    await preserva(pg);
+    await pg.setViewport({ width: 800, height: 500 });
+  });
+  const page = p.page;
+  const botao = () => page.evaluate(() => {
+    const b = document.getElementById('cheia');
+    const r = b.getBoundingClientRect();
+    return { visto: !b.hidden && r.width > 0, texto: b.textContent, x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  });
+  const b0 = await botao();
+  if (!b0.visto || b0.texto !== 'Full screen') falha(caso, `the button: ${JSON.stringify(b0)}`);
+  await espera(page, () => window.Module && Module.calledRun);
+  const nao = await inicia(page, tecla(page));
+  if (nao) {
+    falha(caso, nao);
+    limpa(caso, p);
+    await page.close();
+    return;
+  }
+  await espera(page, () => document.body.classList.contains('joga'));
+  const grande = (l) => l.h >= 0.9 * l.vh || l.w >= 0.9 * l.vw;
+  const l0 = await lugar(page);
+  const fora0 = inteiro(l0);
+  if (fora0) falha(caso + ' 800x500', fora0);
+  else if (!grande(l0)) falha(caso + ' 800x500', `the running canvas is ${l0.w}x${l0.h} in ${l0.vw}x${l0.vh}`);
+  else passa(caso + ' 800x500', `running, the canvas is ${l0.w.toFixed(1)}x${l0.h.toFixed(1)} in ${l0.vw}x${l0.vh}`);
+  // The button's click reaches no game: no bomb from it.
+  await page.mouse.click(b0.x, b0.y);
+  const cheio = await espera(page, () => document.fullscreenElement && document.getElementById('cheia').textContent);
+  await new Promise((r) => setTimeout(r, 300));
+  const l1 = await lugar(page);
+  const foco = await page.evaluate(() => document.activeElement.id);
+  const bomba1 = bomba(await le(page));
+  if (!cheio) falha(caso, 'the button did not put the page in full screen');
+  else if (inteiro(l1) || (l1.w < l1.vw - 1 && l1.h < l1.vh - 1))
+    falha(caso, `in full screen the canvas is ${l1.w}x${l1.h} at ${l1.x},${l1.y} on a ${l1.vw}x${l1.vh} screen`);
+  else if (foco !== 'canvas') falha(caso, `in full screen the keyboard is on "${foco}"`);
+  else if (bomba1) falha(caso, `the button's click reached the game: a bomb at (${bomba1.x},${bomba1.y})`);
+  else passa(caso, `"${cheio}": the canvas ${l1.w.toFixed(1)}x${l1.h.toFixed(1)} fills the ${l1.vw}x${l1.vh} screen`);
+  await page.mouse.click(b0.x, b0.y);
+  const saiu = await espera(page, () => !document.fullscreenElement && document.getElementById('cheia').textContent);
+  await new Promise((r) => setTimeout(r, 300));
+  const l2 = await lugar(page);
+  if (saiu !== 'Full screen') falha(caso + ' back', `out of full screen the button reads "${saiu}"`);
+  else if (inteiro(l2) || !grande(l2)) falha(caso + ' back', `out of full screen: ${inteiro(l2) || `${l2.w}x${l2.h}`}`);
+  else passa(caso + ' back', `the canvas fits again at ${l2.w.toFixed(1)}x${l2.h.toFixed(1)}`);
+  limpa(caso, p);
+  await page.close();
+
+  const caso2 = 'no full screen';
+  const q = await abre(browser, base, '/skyrazer.html', async (pg) => {
+    await pg.setViewport({ width: 800, height: 500 });
+    await pg.evaluateOnNewDocument(() => {
+      Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => false });
+    });
+  });
+  const b1 = await q.page.evaluate(() => !document.getElementById('cheia').hidden);
+  const nao2 = await inicia(q.page, tecla(q.page));
+  await espera(q.page, () => document.body.classList.contains('joga'));
+  const l3 = await lugar(q.page);
+  if (b1) falha(caso2, 'the button shows where the browser offers no full screen');
+  else if (nao2 || inteiro(l3) || !grande(l3)) falha(caso2, nao2 || inteiro(l3) || `${l3.w}x${l3.h}`);
+  else passa(caso2, `no button; the canvas ${l3.w.toFixed(1)}x${l3.h.toFixed(1)} fits`);
+  limpa(caso2, q);
+  await q.page.close();
+}
+
+// ---- 12. A page uploaded without one of its files, or with a damaged
+// one: the message names the file and what to do, and stays after a tap.
+async function casoArquivoFaltando(browser) {
+  const sky = ['skyrazer.html', 'skyrazer.js', 'skyrazer.wasm'];
+  const bol = ['examples/bolhas/bolhas.html', 'examples/bolhas/bolhas.js', 'examples/bolhas/bolhas.wasm',
+               'examples/bolhas/bolhas.data'];
+  for (const [nome, arquivos, tirado, estragado, dito] of [
+    ['no .wasm', sky, 'skyrazer.wasm', null, /skyrazer\.wasm is missing.*reload/],
+    ['only the page', sky.slice(0, 1), 'skyrazer.js', null, /skyrazer\.js is missing.*reload/],
+    ['no .data', bol, 'bolhas.data', null, /bolhas\.data is missing.*reload/],
+    ['a damaged .wasm', sky, null, 'skyrazer.wasm', /skyrazer\.wasm did not load.*reload/]]) {
+    const caso = `page with ${nome}`;
+    const pasta = fs.mkdtempSync(path.join(os.tmpdir(), 'pagina-'));
+    for (const f of arquivos) {
+      const destino = path.join(pasta, /\.html$/.test(f) ? 'index.html' : path.basename(f));
+      if (path.basename(f) === tirado) continue;
+      if (path.basename(f) === estragado) fs.writeFileSync(destino, '<html>Not here</html>');
+      else fs.copyFileSync(path.join(paginas, f), destino);
+    }
+    const srv = await servidor(pasta);
+    try {
+      const p = await abre(browser, srv.base, '/index.html');
+      const txt = await espera(p.page, (re) => {
+        const a = document.getElementById('aviso');
+        return a.className === 'erro' && new RegExp(re).test(a.textContent) && a.textContent;
+      }, dito.source);
+      const c = await lugar(p.page);
+      await p.page.touchscreen.tap(c.x + c.w / 2, c.y + c.h / 2).catch(() => p.page.mouse.click(c.x + 5, c.y + 5));
+      await p.page.keyboard.press('Enter');
+      await new Promise((r) => setTimeout(r, 500));
+      const depois = await aviso(p.page);
+      if (!txt) falha(caso, `the page says "${await aviso(p.page)}"`);
+      else if (depois !== txt) falha(caso, `after a tap and a key the page says "${depois}" instead of "${txt}"`);
+      else if (/RuntimeError|Aborted|ASSERTIONS|Loading/.test(txt)) falha(caso, `"${txt}"`);
+      else passa(caso, `"${txt}"`);
+      await p.page.close();
+    } finally {
+      await srv.close();
+      fs.rmSync(pasta, { recursive: true, force: true });
+    }
+  }
+}
+
 // ---- 8. Opened as a file.
 async function casoArquivo(browser) {
   const caso = 'page opened as a file';
@@ -699,11 +850,12 @@ async function casoArquivo(browser) {
   await page.goto('file://' + path.join(paginas, 'skyrazer.html'), { waitUntil: 'load', timeout: ESPERA_MS });
   const txt = await espera(page, () => {
     const t = document.getElementById('aviso').textContent;
-    return /served/.test(t) && t;
+    return /from the disk/.test(t) && t;
   });
   const wasm = pedidos.filter((u) => /\.wasm$/.test(u));
   if (!txt) falha(caso, `the page says "${await aviso(page)}"`);
-  else if (!/scripts\/web serve/.test(txt)) falha(caso, `"${txt}" does not name scripts/web serve`);
+  else if (!/web server/.test(txt) || /scripts\/web/.test(txt))
+    falha(caso, `"${txt}" does not say to serve the folder with a web server, or names a tool of the source tree`);
   else if (wasm.length) falha(caso, `it still fetched ${wasm.join(', ')}`);
   else passa(caso, `"${txt}"`);
   await page.close();
@@ -879,6 +1031,8 @@ async function main() {
     await casoBolhas(browser, base);
     await casoOculto(browser, base);
     await casoArquivo(browser);
+    await casoTelaCheia(browser, base);
+    await casoArquivoFaltando(browser);
     servido = await casoServe(browser);
     // The phone plays through scripts/web serve when it runs.
     await casoTelefone(browser, servido ? servido.base : base);
