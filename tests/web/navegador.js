@@ -759,19 +759,24 @@ async function casoTelaCheia(browser, base) {
   else passa(caso + ' 800x500', `running, the canvas is ${l0.w.toFixed(1)}x${l0.h.toFixed(1)} in ${l0.vw}x${l0.vh}`);
   // The button's click reaches no game: no bomb from it.
   await page.mouse.click(b0.x, b0.y);
-  const cheio = await espera(page, () => document.fullscreenElement && document.getElementById('cheia').textContent);
+  const rotulo = () => document.getElementById('cheia').textContent;
+  const cheio = await espera(page, () => document.fullscreenElement &&
+                                         document.getElementById('cheia').textContent === 'Exit full screen' &&
+                                         'Exit full screen');
   await new Promise((r) => setTimeout(r, 300));
   const l1 = await lugar(page);
   const foco = await page.evaluate(() => document.activeElement.id);
   const bomba1 = bomba(await le(page));
-  if (!cheio) falha(caso, 'the button did not put the page in full screen');
+  if (!cheio) falha(caso, `the button did not put the page in full screen (it reads "${await page.evaluate(rotulo)}")`);
   else if (inteiro(l1) || (l1.w < l1.vw - 1 && l1.h < l1.vh - 1))
     falha(caso, `in full screen the canvas is ${l1.w}x${l1.h} at ${l1.x},${l1.y} on a ${l1.vw}x${l1.vh} screen`);
   else if (foco !== 'canvas') falha(caso, `in full screen the keyboard is on "${foco}"`);
   else if (bomba1) falha(caso, `the button's click reached the game: a bomb at (${bomba1.x},${bomba1.y})`);
   else passa(caso, `"${cheio}": the canvas ${l1.w.toFixed(1)}x${l1.h.toFixed(1)} fills the ${l1.vw}x${l1.vh} screen`);
   await page.mouse.click(b0.x, b0.y);
-  const saiu = await espera(page, () => !document.fullscreenElement && document.getElementById('cheia').textContent);
+  const saiu = await espera(page, () => !document.fullscreenElement &&
+                                        document.getElementById('cheia').textContent === 'Full screen' &&
+                                        'Full screen') || await page.evaluate(rotulo);
   await new Promise((r) => setTimeout(r, 300));
   const l2 = await lugar(page);
   if (saiu !== 'Full screen') falha(caso + ' back', `out of full screen the button reads "${saiu}"`);
