@@ -36,12 +36,13 @@ jogador() { (vira_jogador "$@"); }
 
 # The game from the shell, offscreen: it runs until stopped and prints
 # nothing, with the launcher's start-up settings where the environment has
-# none, and with the environment's where it has them.
-#   offscreen "LP_NUM_THREADS XCOMPOSECACHE" expected, [NAME=value...] given
+# none, and with the environment's where it has them. This root has no
+# sound server: the launcher's silent sound driver lets the game start.
+#   offscreen "LP_NUM_THREADS XCOMPOSECACHE SDL_AUDIODRIVER" expected, [NAME=value...] given
 offscreen() {
   local esperado=$1 pid amb exe antes=$falhas v
   shift
-  (vira_jogador SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$@" skyrazer >/tmp/jogo.out 2>&1) &
+  (vira_jogador SDL_VIDEODRIVER=offscreen "$@" skyrazer >/tmp/jogo.out 2>&1) &
   pid=$!
   for _ in $(seq 100); do
     [ "$(readlink /proc/$pid/exe 2>/dev/null)" = /usr/lib/games/skyrazer/skyrazer ] && break
@@ -59,16 +60,18 @@ offscreen() {
   [ "$exe" = /usr/lib/games/skyrazer/skyrazer ] || falha "the process started as skyrazer is $exe"
   for v in $esperado; do
     grep -qx "$v" <<<"$amb" ||
-      falha "skyrazer ${*:-with no settings} runs without $v: $(grep -E 'LP_NUM|COMPOSE' <<<"$amb" | tr '\n' ' ')"
+      falha "skyrazer ${*:-with no settings} runs without $v: $(grep -E 'LP_NUM|COMPOSE|AUDIODRIVER' <<<"$amb" | tr '\n' ' ')"
   done
   [ ! -s /tmp/jogo.out ] || { falha "the game printed:"; mostra /tmp/jogo.out; }
   [ $falhas -gt $antes ] || passa "skyrazer ${*:-with no settings} runs offscreen with $esperado"
   kill $pid
   wait $pid 2>/dev/null
 }
-offscreen "LP_NUM_THREADS=0 XCOMPOSECACHE=/home/jogador/.cache/skyrazer/compose"
-offscreen "LP_NUM_THREADS=3 XCOMPOSECACHE=/tmp" LP_NUM_THREADS=3 XCOMPOSECACHE=/tmp
-offscreen "LP_NUM_THREADS=0 XCOMPOSECACHE=/tmp/xdg/skyrazer/compose" XDG_CACHE_HOME=/tmp/xdg
+offscreen "LP_NUM_THREADS=0 XCOMPOSECACHE=/home/jogador/.cache/skyrazer/compose SDL_AUDIODRIVER=dummy"
+offscreen "LP_NUM_THREADS=3 XCOMPOSECACHE=/tmp SDL_AUDIODRIVER=disk" LP_NUM_THREADS=3 XCOMPOSECACHE=/tmp \
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
+offscreen "LP_NUM_THREADS=0 XCOMPOSECACHE=/tmp/xdg/skyrazer/compose SDL_AUDIODRIVER=dummy" XDG_CACHE_HOME=/tmp/xdg \
+  SDL_AUDIODRIVER=
 
 # The game started as the menu starts it (its desktop entry's command),
 # played on Xvfb by the installed gui-captura and compared frame for frame
