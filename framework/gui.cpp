@@ -61,6 +61,10 @@ constexpr Uint32 RENDER_FLAGS = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTV
 constexpr Uint32 FONTE_L = 24;
 constexpr Uint32 FONTE_A = 39;
 
+// The last x of SDL2_gfx's 16-bit text pen: past it the pen would wrap to
+// the left and draw the rest of the text over its start.
+constexpr int PENA_MAX = 32767;
+
 // Milliseconds slept at the end of every frame (on the desktop; the browser
 // paces the frames itself).
 #ifndef __EMSCRIPTEN__
@@ -342,9 +346,22 @@ void tela_triang(int x1, int y1, int x2, int y2, int x3, int y3,
                      canal(r), canal(g), canal(b), 255);
 }
 
+// Text that ends before the pen's last x goes to stringRGBA whole; longer
+// text is drawn cell by cell up to there (beyond any window's right edge),
+// stopping, as stringRGBA does, at a cell that fails.
 void tela_texto(int x, int y, String txt, double r, double g, double b) {
     if (txt == nullptr) return;
-    stringRGBA(ren, corta(x), corta(y), txt, canal(r), canal(g), canal(b), 255);
+    const Sint16 px = corta(x), py = corta(y);
+    const Uint8 cr = canal(r), cg = canal(g), cb = canal(b);
+    const size_t cabem = static_cast<size_t>((PENA_MAX - px) / static_cast<int>(FONTE_L) + 1);
+    if (strnlen(txt, cabem) < cabem) {
+        stringRGBA(ren, px, py, txt, cr, cg, cb, 255);
+        return;
+    }
+    for (size_t k = 0; k < cabem; k++)
+        if (characterRGBA(ren, static_cast<Sint16>(px + static_cast<int>(FONTE_L * k)), py,
+                          txt[k], cr, cg, cb, 255) != 0)
+            return;
 }
 
 void tela_letra(int x, int y, char c, double r, double g, double b) {
@@ -357,6 +374,7 @@ void tela_letra(int x, int y, char c, double r, double g, double b) {
 // comes first so cached sounds play on a full cache, and the full test
 // before the load so a full cache never opens a file.
 void som_tocar(String arqwav) {
+    if (arqwav == nullptr) return;
     Mix_Chunk* wav = nullptr;
     for (int i = 0; i < nwavs && wav == nullptr; i++)
         if (wavs[i].arq == arqwav) wav = wavs[i].wav;
