@@ -138,6 +138,8 @@ EM_BOOL visibilidade(int, const EmscriptenVisibilityChangeEvent* v, void*);  // 
 #endif
 void cleanup();                            // free sounds, shut mixer and SDL down
 void falha_no_inicio(const char* msg);     // print a start-up message with SDL's error
+void texto_cortado(Sint16 x, Sint16 y, String txt, size_t n, Uint8 r, Uint8 g, Uint8 b);
+                                           // the first n bytes of txt, as stringRGBA draws them
 
 // 255 * c truncated to 32 bits, low 8 bits kept. A product that is NaN or
 // does not fit in 32 signed bits gives 0 instead of an undefined conversion.
@@ -321,6 +323,16 @@ void falha_no_inicio(const char* msg) {
 #endif
 }
 
+// Cell by cell, stopping at a cell that fails as stringRGBA does. Kept out
+// of line so that tela_texto's usual path stays as light as stringRGBA.
+[[gnu::noinline]] void texto_cortado(Sint16 x, Sint16 y, String txt, size_t n,
+                                     Uint8 r, Uint8 g, Uint8 b) {
+    for (size_t k = 0; k < n; k++)
+        if (characterRGBA(ren, static_cast<Sint16>(x + static_cast<int>(FONTE_L * k)), y, txt[k],
+                          r, g, b, 255) != 0)
+            return;
+}
+
 }  // namespace
 
 /* ---- Drawing calls ----------------------------------------------------- */
@@ -347,21 +359,17 @@ void tela_triang(int x1, int y1, int x2, int y2, int x3, int y3,
 }
 
 // Text that ends before the pen's last x goes to stringRGBA whole; longer
-// text is drawn cell by cell up to there (beyond any window's right edge),
-// stopping, as stringRGBA does, at a cell that fails.
+// text is cut there (beyond any window's right edge).
 void tela_texto(int x, int y, String txt, double r, double g, double b) {
     if (txt == nullptr) return;
     const Sint16 px = corta(x), py = corta(y);
-    const Uint8 cr = canal(r), cg = canal(g), cb = canal(b);
     const size_t cabem = static_cast<size_t>((PENA_MAX - px) / static_cast<int>(FONTE_L) + 1);
-    if (strnlen(txt, cabem) < cabem) {
-        stringRGBA(ren, px, py, txt, cr, cg, cb, 255);
-        return;
-    }
-    for (size_t k = 0; k < cabem; k++)
-        if (characterRGBA(ren, static_cast<Sint16>(px + static_cast<int>(FONTE_L * k)), py,
-                          txt[k], cr, cg, cb, 255) != 0)
-            return;
+    size_t n = 0;
+    while (n < cabem && txt[n] != '\0') n++;
+    if (n == cabem)
+        texto_cortado(px, py, txt, n, canal(r), canal(g), canal(b));
+    else
+        stringRGBA(ren, px, py, txt, canal(r), canal(g), canal(b), 255);
 }
 
 void tela_letra(int x, int y, char c, double r, double g, double b) {
