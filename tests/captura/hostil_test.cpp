@@ -17,12 +17,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <png.h>
+
 #include "processo.h"
+#include "tela.h"
 #include "wav.h"
 
 namespace {
@@ -464,6 +468,248 @@ TEST_F(Hostil, ReferenciasFeitasEComparadas) {
     EXPECT_NE(tarde.erro.find("audio: DIFFERS from " + ref + "/audio.wav from 0.3333 s on"), std::string::npos)
         << processo::descreve(tarde);
     confere_limpeza("references", dir, dir);
+}
+
+// What already sits at the outputs' names in --saida, links to files
+// outside it included, is replaced: nothing is written through a link.
+TEST_F(Hostil, SaidasNaoSeguemLigacoes) {
+    const std::string dir = tmp->dir + "/ligacoes", s = dir + "/saida", fora = dir + "/fora";
+    fs::create_directories(s);
+    fs::create_directories(fora);
+    fs::create_directories(dir + "/ref");
+    const std::vector<std::string> nomes = {"saida.txt", "x.png", "x.diff.png", "audio.wav", "g.gif"};
+    for (const std::string& n : nomes) {
+        std::ofstream(fora + "/" + n) << "outside " << n;
+        fs::create_symlink(fora + "/" + n, s + "/" + n);
+    }
+    // A reference that differs, so x.diff.png is written.
+    tela::Quadro preto;
+    preto.w = 320;
+    preto.h = 240;
+    preto.px.assign(320 * 240, tela::Cor{0, 0, 0});
+    ASSERT_TRUE(tela::grava_png(dir + "/ref/x.png", preto));
+    auto r = roda(dir, dir,
+                  {"--saida", s, "--audio", "disco", "--gif", "g", "--esperado", dir + "/ref", "-e", "frame 7 shot x",
+                   "--", JOGO_HOSTIL});
+    EXPECT_EQ(r.status, 1) << processo::descreve(r);
+    for (const std::string& n : nomes) {
+        EXPECT_EQ(le_arquivo(fora + "/" + n), "outside " + n) << n << " written through its link";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(s + "/" + n))) << n;
+    }
+    EXPECT_EQ(sobras(s), std::vector<std::string>{});
+    confere_limpeza("links", dir, dir);
+}
+
+// A remake of references that fails (the game ends early) or is
+// interrupted (SIGINT after its first shot) leaves the old set as it was,
+// with nothing of the run's among it.
+TEST_F(Hostil, ReferenciasRefeitasSoInteiras) {
+    const std::string dir = tmp->dir + "/refeitas", ref = dir + "/ref";
+    const Args linhas = {"--audio", "disco", "-e", "frame 2 shot a", "-e", "frame 5 shot b", "-e", "frame 8 end"};
+    auto roda_ref = [&](const std::string& modo, const Args& mais) {
+        Args a = {"--saida", ref, "--referencias"};
+        a.insert(a.end(), linhas.begin(), linhas.end());
+        a.insert(a.end(), mais.begin(), mais.end());
+        a.insert(a.end(), {"--", JOGO_HOSTIL});
+        return roda(dir, dir, a, {"JOGO_HOSTIL=" + modo});
+    };
+    auto r = roda_ref("", {});
+    ASSERT_EQ(r.status, 0) << processo::descreve(r);
+    const std::vector<std::string> conjunto = {"a.png", "audio.wav", "b.png"};
+    ASSERT_EQ(arquivos(ref), conjunto);
+    std::string antes;
+    for (const std::string& n : conjunto) antes += le_arquivo(ref + "/" + n);
+    auto confere = [&](const std::string& como) {
+        EXPECT_EQ(arquivos(ref), conjunto) << como;
+        std::string agora;
+        for (const std::string& n : conjunto) agora += le_arquivo(ref + "/" + n);
+        EXPECT_TRUE(agora == antes) << como << ": the old references changed";
+    };
+
+    // The game moved by one frame: a set that would differ, had it been kept.
+    auto falha = roda_ref("falador", {});
+    EXPECT_EQ(falha.status, 3) << processo::descreve(falha);
+    EXPECT_NE(falha.erro.find("what it printed (not kept with --referencias)"), std::string::npos) << falha.erro.substr(0, 3000);
+    confere("a failed remake");
+
+    // Interrupted once its first shot is made, in the private folder.
+    const std::string script =
+        "\"$@\" & t=$!\n"
+        "i=0; until ls \"$0\"/.gui-captura-*/a.png >/dev/null 2>&1; do sleep 0.05; i=$((i+1));"
+        " [ $i -gt 1200 ] && break; done\n"
+        "kill -INT $t\n"
+        "wait $t\n";
+    processo::Resultado c = processo::executa(
+        {"/bin/sh", "-c", script, ref, ferramenta, "--saida", ref, "--referencias", "--audio", "disco", "-e",
+         "frame 2 shot a", "-e", "frame 100000 shot b", "--", JOGO_HOSTIL},
+        {std::string(MARCA) + "=" + dir}, LIMITE_S);
+    EXPECT_EQ(c.status, 128 + SIGINT) << processo::descreve(c);
+    EXPECT_TRUE(processo::espera([&] { return sobras(ref).empty(); }, RESTOS_S)) << "left in the references";
+    confere("an interrupted remake");
+    confere_limpeza("remakes", dir, dir);
+}
+
+// The private X server lets in only who holds the run's cookie: a client
+// without it is refused while the game runs.
+TEST_F(Hostil, ServidorXSoComOCookie) {
+    const std::string dir = tmp->dir + "/cookie", s = dir + "/saida";
+    fs::create_directories(dir);
+    processo::Fundo f({ferramenta, "--saida", s, "-e", "frame 1000000 shot x", "--", JOGO_HOSTIL},
+                      {std::string(MARCA) + "=" + dir}, dir, dir + "/out.txt", dir + "/err.txt");
+    std::string display, privada;
+    ASSERT_TRUE(processo::espera(
+        [&] {
+            for (const std::string& n : arquivos(s))
+                if (n.find("saida.txt") != std::string::npos) {
+                    for (const std::string& l : processo::linhas(le_arquivo(s + "/" + n)))
+                        if (l.rfind("display ", 0) == 0) display = l.substr(8);
+                    privada = s + "/" + n.substr(0, n.find('/'));
+                }
+            return !display.empty();
+        },
+        LIMITE_S)) << f.relato();
+    auto abre = [&](const std::string& autoridade) {
+        processo::Resultado r = processo::executa(
+            {"/bin/sh", "-c", "XAUTHORITY=\"$1\" xdpyinfo -display \"$0\" >/dev/null", display, autoridade}, {}, 30);
+        return r.status;
+    };
+    EXPECT_NE(abre("/dev/null"), 0) << "a client without the cookie got in on " << display;
+    EXPECT_EQ(abre(privada + "/xauthority"), 0) << "the run's own cookie did not open " << display;
+    f.mata();
+    confere_limpeza("cookie", dir, dir);
+}
+
+// A run in a mount namespace of its own with a small tmpfs (mount
+// options given) at dir/saida; preparo runs first in it (sh), and the
+// folder is copied to dir/copia at the end for the checks. Status 77 when
+// the machine allows no such mount.
+processo::Resultado em_tmpfs(const std::string& ferramenta, const std::string& dir, const std::string& opcoes,
+                             const std::string& preparo, const Args& args, const Args& env) {
+    fs::create_directories(dir + "/saida");
+    fs::remove_all(dir + "/copia");
+    const std::string script = "mount -t tmpfs -o \"$OPCOES\" tmpfs \"$0/saida\" || exit 77\n" + preparo +
+                               "\n\"$@\"; rc=$?\ncp -a \"$0/saida\" \"$0/copia\"\nexit $rc\n";
+    Args a = {"unshare", "--mount", "--fork", "/bin/sh", "-c", script, dir, ferramenta};
+    a.insert(a.end(), args.begin(), args.end());
+    Args e = {std::string(MARCA) + "=" + dir, "OPCOES=" + opcoes};
+    e.insert(e.end(), env.begin(), env.end());
+    return processo::executa(a, e, LIMITE_S);
+}
+
+// On a full disk the sound that cannot be written fails the run (the clock
+// says why), and a remake of references leaves the old set; a read-only
+// output folder is refused before the X server starts.
+TEST_F(Hostil, DiscoCheioESoLeitura) {
+    const std::string dir = tmp->dir + "/disco";
+    fs::create_directories(dir + "/velhas");
+    auto velhas = roda(dir, dir,
+                       {"--saida", dir + "/velhas", "--referencias", "--audio", "disco", "-e", "frame 2 shot a", "-e",
+                        "frame 20 end", "--", JOGO_HOSTIL});
+    ASSERT_EQ(velhas.status, 0) << processo::descreve(velhas);
+    const std::string antes = le_arquivo(dir + "/velhas/a.png") + le_arquivo(dir + "/velhas/audio.wav");
+    struct Caso {
+        const char* nome;
+        const char* opcoes;   // of the tmpfs
+        const char* preparo;
+        Args args;
+        int status;
+        std::string mensagem;
+        std::vector<std::string> resta;  // in the folder afterwards
+    } casos[] = {
+        {"sound on a full disk", "size=1m", "", {"--audio", "disco", "-e", "frame 600 end"}, 3,
+         "the fixed clock: cannot write the sound into " + dir + "/saida/.gui-captura-", {"saida.txt"}},
+        {"references remade on a full disk", "size=1m", "cp \"$0\"/velhas/* \"$0/saida/\"",
+         {"--referencias", "--audio", "disco", "-e", "frame 2 shot a", "-e", "frame 600 end"}, 3,
+         "No space left on device", {"a.png", "audio.wav"}},
+        {"a read-only output folder", "ro,size=1m", "", {"-e", "frame 2 shot a"}, 2,
+         "cannot write into the output folder " + dir + "/saida: Read-only file system", {}},
+    };
+    for (const Caso& c : casos) {
+        Args a = {"--saida", dir + "/saida"};
+        a.insert(a.end(), c.args.begin(), c.args.end());
+        a.insert(a.end(), {"--", JOGO_HOSTIL});
+        auto r = em_tmpfs(ferramenta, dir, c.opcoes, c.preparo, a, {});
+        if (r.status == 77) {
+            std::printf("skipped \"%s\": no tmpfs can be mounted here (%s)\n", c.nome, r.erro.c_str());
+            continue;
+        }
+        EXPECT_EQ(r.status, c.status) << c.nome << "\n" << processo::descreve(r).substr(0, 4000);
+        EXPECT_NE(r.erro.find(c.mensagem), std::string::npos) << c.nome << "\n" << r.erro.substr(0, 4000);
+        EXPECT_EQ(arquivos(dir + "/copia"), c.resta) << c.nome;
+        if (std::string(c.nome) == "references remade on a full disk") {
+            EXPECT_TRUE(le_arquivo(dir + "/copia/a.png") + le_arquivo(dir + "/copia/audio.wav") == antes)
+                << "the old references changed";
+        }
+        if (c.status == 2) {
+            EXPECT_EQ(r.erro.find("Xvfb"), std::string::npos) << r.erro;
+        }
+    }
+    confere_limpeza("full disk", dir, dir);
+}
+
+// Installed under a path with a space, the fixed clock still loads; started
+// with its standard output closed, the tool neither hangs nor writes into
+// the X connection.
+TEST_F(Hostil, CaminhosEDescritoresEstranhos) {
+    const std::string dir = tmp->dir + "/estranhos", prefixo = dir + "/com espaço: e dois pontos";
+    fs::create_directories(dir);
+    auto i = processo::executa({CMAKE, "--install", BUILD_DIR, "--prefix", prefixo}, {}, LIMITE_S);
+    ASSERT_EQ(i.status, 0) << processo::descreve(i);
+    auto r = processo::executa({prefixo + "/bin/gui-captura", "--saida", dir + "/s1", "-e", "frame 3 shot x", "--",
+                                JOGO_HOSTIL},
+                               {std::string(MARCA) + "=" + dir}, LIMITE_S);
+    EXPECT_EQ(r.status, 0) << processo::descreve(r);
+    EXPECT_EQ(tamanho_png(dir + "/s1/x.png"), "320x240");
+
+    auto fechado = processo::executa({"/bin/sh", "-c", "exec \"$@\" >&-", "sh", ferramenta, "--saida", dir + "/s2",
+                                      "-e", "frame 3 shot x", "--", JOGO_HOSTIL},
+                                     {std::string(MARCA) + "=" + dir}, LIMITE_S);
+    EXPECT_EQ(fechado.status, 0) << processo::descreve(fechado);
+    EXPECT_FALSE(fechado.expirou);
+    EXPECT_EQ(tamanho_png(dir + "/s2/x.png"), "320x240");
+    confere_limpeza("odd paths", dir, dir);
+}
+
+// A 16-bit PNG with no colour-space chunk holds its values as they stand:
+// the shot's own pixels written so match it.
+TEST_F(Hostil, Referencia16BitsSemCor) {
+    const std::string dir = tmp->dir + "/dezesseis";
+    fs::create_directories(dir + "/ref");
+    auto r = roda(dir, dir, {"--saida", dir + "/s", "-e", "frame 7 shot x", "--", JOGO_HOSTIL});
+    ASSERT_EQ(r.status, 0) << processo::descreve(r);
+    const tela::Quadro q = tela::le_png(dir + "/s/x.png");
+    ASSERT_GT(q.w, 0);
+    std::FILE* f = std::fopen((dir + "/ref/x.png").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    png_init_io(p, f);
+    png_set_IHDR(p, info, static_cast<png_uint_32>(q.w), static_cast<png_uint_32>(q.h), 16, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(p, info);
+    std::vector<uint8_t> linha(static_cast<size_t>(q.w) * 6);
+    std::set<int> valores;
+    for (int y = 0; y < q.h; y++) {
+        for (int x = 0; x < q.w; x++) {
+            const tela::Cor c = q.em(x, y);
+            const uint8_t v[3] = {c.r, c.g, c.b};
+            for (int k = 0; k < 3; k++) {
+                // v * 257: the 16-bit value of the same level, big-endian.
+                linha[static_cast<size_t>(x) * 6 + k * 2] = v[k];
+                linha[static_cast<size_t>(x) * 6 + k * 2 + 1] = v[k];
+                valores.insert(v[k]);
+            }
+        }
+        png_write_row(p, linha.data());
+    }
+    png_write_end(p, nullptr);
+    png_destroy_write_struct(&p, &info);
+    std::fclose(f);
+    EXPECT_GT(valores.size(), 2u) << "a frame of one or two levels shows no conversion";
+    auto c = roda(dir, dir, {"--saida", dir + "/s", "--esperado", dir + "/ref", "-e", "frame 7 shot x", "--", JOGO_HOSTIL});
+    EXPECT_EQ(c.status, 0) << processo::descreve(c);
+    EXPECT_NE(c.saida.find("x: matches"), std::string::npos) << processo::descreve(c);
+    confere_limpeza("16 bits", dir, dir);
 }
 
 }  // namespace
