@@ -219,10 +219,13 @@ TEST(Captura, JogoQueDormeAteOProximoTique) {
             const std::string s = tmp.dir + "/" + modo + std::to_string(i);
             auto r = captura({"--saida", s, "-e", "frame 2 shot a", "-e", "frame 9 shot b", "--", JOGO_RITMO, modo});
             ASSERT_EQ(r.status, 0) << modo << "\n" << processo::descreve(r);
-            saidas[i] = le_arquivo(s + "/saida.txt");
+            // Up to the last frame of the run: after it the game runs freely.
+            const std::string s9 = le_arquivo(s + "/saida.txt");
+            saidas[i] = s9.substr(0, s9.find('\n', s9.find("quadro 9 ")) + 1);
             EXPECT_EQ(saidas[i].substr(0, tiques.size()), tiques) << modo;
         }
         EXPECT_EQ(saidas[0], saidas[1]) << modo << ": two runs drew other ticks";
+        EXPECT_NE(saidas[0].find("quadro 9 tique 266\n"), std::string::npos) << saidas[0];
         for (const char* n : {"a.png", "b.png"}) {
             const std::string a = le_arquivo(tmp.dir + "/" + modo + "0/" + n);
             EXPECT_FALSE(a.empty()) << modo << " " << n;
