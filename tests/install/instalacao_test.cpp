@@ -1,5 +1,6 @@
 // The installed framework as another game's developer meets it: the build
-// installed once into a fresh prefix with cmake --install; the files there;
+// installed with cmake --install (once per test run, by CTest's
+// instala_framework); the files there;
 // games copied out of the tree the way an author starts one (the template,
 // a game in C, a bare C++ game), each built against the prefix through the
 // CMake package, the template's Makefile or pkg-config, and then played;
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,30 +50,18 @@ using processo::Temporario;
 using fora::passo;
 using fora::PASSO_S;
 
-// The build installed once into a fresh prefix, shared by every case.
+// The build installed once per test run into a fresh prefix (the CTest
+// fixture gui_instalado), shared by every case, which only reads it.
 class Instalado : public testing::Test {
 protected:
-    static std::unique_ptr<Temporario> raiz;
-    static std::string prefixo;
-    static processo::Resultado instalacao;
+    static inline const std::string prefixo = GUI_INSTALADO;
 
-    static void SetUpTestSuite() {
-        if (raiz) return;
-        raiz = std::make_unique<Temporario>("prefixo");
-        prefixo = raiz->dir;
-        instalacao = processo::executa({GUI_CMAKE, "--install", GUI_BUILD_DIR, "--prefix", prefixo},
-                                       {}, PASSO_S);
-    }
     void SetUp() override {
-        ASSERT_FALSE(prefixo.empty()) << "no temporary folder for the prefix";
-        ASSERT_EQ(instalacao.status, 0) << descreve(instalacao);
+        ASSERT_TRUE(existe(prefixo + "/include/gui.h"))
+            << "no framework installed in " << prefixo << " (ctest installs it first: instala_framework)";
     }
     static std::string lib() { return prefixo + "/" GUI_LIBDIR; }
 };
-
-std::unique_ptr<Temporario> Instalado::raiz;
-std::string Instalado::prefixo;
-processo::Resultado Instalado::instalacao;
 
 TEST_F(Instalado, ArquivosNoPrefixo) {
     EXPECT_TRUE(existe(lib() + "/libgui.a"));
