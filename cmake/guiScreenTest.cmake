@@ -5,8 +5,10 @@
 # Adds a CTest test that plays the game target with gui-captura on a private
 # X server, on the fixed clock, following the timeline (ROTEIRO), and
 # compares every "shot NAME" with REFERENCIAS/NAME.png. The frames, the
-# differences and what the game printed go to <build dir>/<name>/. The game
-# runs in PASTA, by default the folder of its program.
+# differences and what the game printed go to <build dir>/<name>/
+# (<name>.captura/ when the game's own program is <build dir>/<name>, as
+# with NOME jogo ALVO jogo). The game runs in PASTA, by default the folder
+# of its program.
 #
 #   TOLERANCIA n      largest difference per colour channel still equal (0)
 #   MASCARA png       pixels black or transparent in it are not compared
@@ -80,7 +82,9 @@ function(_gui_teste_de_tela quem obrigatorias)
     set(dir $<TARGET_FILE_DIR:${T_ALVO}>)
   endif()
   set(jogo --dir "${dir}" ${T_OPCOES} -- $<TARGET_FILE:${T_ALVO}> ${T_ARGUMENTOS})
-  set(cmd $<TARGET_FILE:gui::gui-captura> --saida "${CMAKE_CURRENT_BINARY_DIR}/${T_NOME}"
+  set(pasta "${CMAKE_CURRENT_BINARY_DIR}/${T_NOME}")
+  set(saida "$<IF:$<STREQUAL:$<TARGET_FILE:${T_ALVO}>,${pasta}>,${pasta}.captura,${pasta}>")
+  set(cmd $<TARGET_FILE:gui::gui-captura> --saida "${saida}"
           ${opcoes} --esperado "${referencia}")
   if(DEFINED T_TOLERANCIA)
     list(APPEND cmd --tolerancia ${T_TOLERANCIA})
