@@ -124,7 +124,7 @@ TEST_F(Hostil, JogosHostis) {
         {"a child in its group", "filho", {"-e", "frame 5 shot x"}, 0, {"wrote "}},
         {"a shell's child beside it", "", {"-e", "frame 5 shot x"}, 0, {"wrote "}, true},
         {"busy wait on the fixed clock", "espera", {"--limite", "10", "-e", "frame 10 shot x"}, 3,
-         {"no frame 10 within 10 s: the game waits on the clock", "advances only when a frame is presented"}},
+         {"no frame 10 within 10 s: the game busy-waits on the clock", "advances only when a frame is presented or the game sleeps"}},
     };
     for (const Caso& c : casos) {
         const std::string dir = tmp->dir + "/" + c.modo + (c.por_shell ? "sh" : ""), marca = dir;

@@ -73,7 +73,21 @@ Options:
   --relogio fixo|real fixo (default): a preloaded fixed clock: the game's
                       SDL_GetTicks, SDL_GetTicks64, SDL_GetPerformanceCounter
                       and time() advance 1/FPS s per frame presented, so
-                      frame N is the same picture on every run;
+                      frame N is the same picture on every run. It
+                      also advances when the game sleeps: SDL_Delay,
+                      nanosleep, usleep, sleep and relative
+                      clock_nanosleep from the game's own code in its
+                      main thread return at once, the clock moved on by
+                      what was asked, in whole frames (a frame is still
+                      one present: the clock shows the next frame once
+                      the sleeps pass the end of the current one, and a
+                      present ends it), so a game that waits for its next
+                      tick runs, the same on every run. SDL's, the GL
+                      stack's and other threads' sleeps keep the real
+                      clock. A game that busy-waits on the clock without
+                      sleeping or presenting never sees it move: the run
+                      fails with "no frame N within S s: the game
+                      busy-waits on the clock";
                       real: wall-clock times, no frame numbers
   --fps N             frames per second of the fixed clock (1 to 1000; 60)
   --audio silencio|disco   silent (default) or its sound to audio.wav (at
@@ -83,8 +97,9 @@ Options:
                       another format fails the run) is mixed in, a sound
                       started while frame N is drawn begins at N/FPS s and
                       the file lasts (END + 1)/FPS s, END the last frame of
-                      the run; on the real clock SDL's disk driver writes
-                      it as it plays
+                      the run (the clock's: later when the game sleeps);
+                      on the real clock SDL's disk driver writes it as it
+                      plays
   --gif NAME          an animated GIF of the whole run
   --gif-fps N         GIF pictures per second (1 to 100; 10)
   --esperado DIR      compare each shot NAME with DIR/NAME.png; a mismatch

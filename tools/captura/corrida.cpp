@@ -110,6 +110,7 @@ int canal_pad = -1;        // the pipe to them, write end
 bool jogo_acabou = false;  // reaped
 int status_jogo = 0;
 bool relogio_esperou = false;  // the clock said the game waits on it
+long quadro_relogio = 0;       // the clock's frame at the last stop (ahead of it after sleeps)
 char erro_x[512] = "";         // the first X error, for the message
 
 // ---- Private helpers ------------------------------------------------------
@@ -848,14 +849,20 @@ bool espera_quadro(long q) {
             linha.clear();
             continue;
         }
-        if (linha == std::to_string(q)) return true;
-        falha("the fixed clock stopped at frame " + linha + ", not " + std::to_string(q));
+        const size_t sep = linha.find(relogio::SEPARADOR);
+        const std::string quadro = linha.substr(0, sep);
+        if (quadro == std::to_string(q)) {
+            quadro_relogio = sep == std::string::npos ? q : std::atol(linha.c_str() + sep + 1);
+            return true;
+        }
+        falha("the fixed clock stopped at frame " + quadro + ", not " + std::to_string(q));
     }
     const std::string limite = std::to_string(static_cast<long>(op->limite_s));
     if (relogio_esperou)
         falha("no frame " + std::to_string(q) + " within " + limite +
-              " s: the game waits on the clock (it read SDL_GetTicks or time() again and again without presenting), "
-              "and the fixed clock advances only when a frame is presented; --relogio real does without");
+              " s: the game busy-waits on the clock (it read SDL_GetTicks or time() again and again without "
+              "presenting or sleeping), and the fixed clock advances only when a frame is presented or the game "
+              "sleeps (SDL_Delay, nanosleep, usleep, sleep); --relogio real does without");
     falha("no frame " + std::to_string(q) + " within " + limite +
           " s (the fixed clock needs a game that presents with SDL_RenderPresent from a shared SDL2; "
           "--relogio real does without)");
@@ -1114,7 +1121,8 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
     // Everything whole in the private folder first, then into place: the
     // references as one set, so a failed remake leaves the old one.
     std::string porque;
-    const double audio_s = o.disco ? grava_audio(fim) : 0;
+    const double audio_s =
+        o.disco ? grava_audio(o.fixo ? static_cast<double>(std::max(quadro_relogio, static_cast<long>(fim))) : fim) : 0;
     if (!o.gif.empty() && !g.grava(std::string(temporario) + "/" + o.gif, &porque))
         falha("cannot write " + o.saida + "/" + o.gif + ": " + porque);
     if (!o.referencias) {
