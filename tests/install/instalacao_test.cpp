@@ -96,6 +96,41 @@ TEST(Componente, JogoSoQuandoPedido) {
     EXPECT_EQ(r.saida.rfind("SDL_Init error: ", 0), 0u) << r.saida;
 }
 
+// The installed game as the menu starts it, where no sound driver is named
+// (none opens on a machine without a sound card): its launcher gives it
+// SDL's silent one and it plays; its window's class (WM_CLASS) is the one
+// its desktop entry names, so docks match the running game to the entry.
+TEST(Componente, LancadorSemSomEClasseDaJanela) {
+    Temporario tmp("classe");
+    auto i = processo::executa({GUI_CMAKE, "--install", GUI_BUILD_DIR, "--prefix", tmp.dir,
+                                "--component", "skyrazer"}, {}, 240);
+    ASSERT_EQ(i.status, 0) << descreve(i);
+    const std::string entrada =
+        processo::le_arquivo(tmp.dir + "/share/applications/" GUI_ID_APPSTREAM ".desktop");
+    const auto linha = [&](const std::string& chave) {
+        const size_t p = entrada.find("\n" + chave + "=");
+        if (p == std::string::npos) return std::string();
+        const size_t ini = p + chave.size() + 2;
+        return entrada.substr(ini, entrada.find('\n', ini) - ini);
+    };
+    const std::string classe = linha("StartupWMClass");
+    ASSERT_FALSE(classe.empty()) << "no StartupWMClass in the desktop entry:\n" << entrada;
+    processo::Xvfb x(1024, 768);
+    ASSERT_TRUE(x.ok()) << x.porque;
+    processo::Fundo jogo({tmp.dir + "/games/" + linha("Exec")},
+                         {x.env(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="}, tmp.dir, tmp.dir + "/saida.txt");
+    janelas::Janela j;
+    ASSERT_TRUE(janelas::acha(x, "Skyrazer", &jogo, &j)) << jogo.relato();
+    const std::string amb = processo::le_arquivo("/proc/" + std::to_string(jogo.pid) + "/environ");
+    EXPECT_NE(amb.find(std::string("SDL_AUDIODRIVER=dummy") + '\0'), std::string::npos)
+        << "the launcher gave no silent sound driver";
+    auto p = processo::executa({"xprop", "-display", x.display, "-id", j.id, "WM_CLASS"}, {}, 60);
+    ASSERT_EQ(p.status, 0) << descreve(p);
+    // WM_CLASS(STRING) = "instance", "class"
+    EXPECT_NE(p.saida.find(", \"" + classe + "\""), std::string::npos)
+        << "the window's class is not the desktop entry's " << classe << ": " << p.saida;
+}
+
 // One version everywhere: gui.h's macros, gui.pc, the CMake package.
 TEST_F(Instalado, UmaVersao) {
     Temporario tmp("versao");

@@ -370,6 +370,8 @@ TEST_F(Windows, BolhasEstouraComOSomDoLinux) {
 }
 
 // ---- A start-up failure: the default audio driver finds no sound card.
+// The framework's rule, met with Bolhas, which plays sounds; Skyrazer plays
+// none and starts all the same (below).
 
 bool tem_placa_de_som() {
     const std::string c = processo::le_arquivo("/proc/asound/cards");
@@ -379,10 +381,10 @@ bool tem_placa_de_som() {
 // Started from a shell, output redirected: the one SDL_mixer line, status 1.
 TEST_F(Windows, SemPlacaDeSomUmaMensagem) {
     if (tem_placa_de_som()) GTEST_SKIP() << "this machine has a sound card";
-    const std::string dir = amb->pasta("skyrazer");
+    const std::string dir = amb->pasta("bolhas");
     const std::string out = amb->tmp.dir + "/sem-som.out";
     // Standard output alone, apart from what Wine and ALSA write to stderr.
-    processo::Fundo jogo({"/bin/sh", "-c", "exec \"$0\" skyrazer.exe 2>/dev/null", WINE},
+    processo::Fundo jogo({"/bin/sh", "-c", "exec \"$0\" bolhas.exe 2>/dev/null", WINE},
                        ambiente_wine({amb->x.env(), "SDL_AUDIODRIVER="}), dir, out);
     ASSERT_TRUE(jogo.espera(LIMITE_S)) << "still running; it printed:\n" << processo::le_arquivo(out);
     EXPECT_EQ(jogo.status, 1);
@@ -396,8 +398,8 @@ TEST_F(Windows, SemPlacaDeSomUmaMensagem) {
 // same failure in a message box; closing it ends the game with status 1.
 TEST_F(Windows, SemPlacaDeSomUmaCaixaParaQuemClica) {
     if (tem_placa_de_som()) GTEST_SKIP() << "this machine has a sound card";
-    const std::string dir = amb->pasta("skyrazer");
-    NoWine jogo({"start", "/wait", "/unix", dir + "/skyrazer.exe"}, dir, {"SDL_AUDIODRIVER="}, "caixa");
+    const std::string dir = amb->pasta("bolhas");
+    NoWine jogo({"start", "/wait", "/unix", dir + "/bolhas.exe"}, dir, {"SDL_AUDIODRIVER="}, "caixa");
     janelas::Janela j;
     ASSERT_TRUE(janelas::acha(amb->x, "The game cannot start", jogo.p.get(), &j));
     EXPECT_FALSE(jogo.p->espera(0)) << "ended with the box open";
@@ -405,6 +407,65 @@ TEST_F(Windows, SemPlacaDeSomUmaCaixaParaQuemClica) {
     ASSERT_TRUE(janelas::xdotool(amb->x, {"key", "Return"}));
     ASSERT_TRUE(jogo.p->espera(LIMITE_S)) << "still running after the box was closed";
     EXPECT_EQ(jogo.p->status, 1);
+}
+
+// Skyrazer, which plays no sound, double-clicked with no driver named:
+// it takes SDL's silent one and plays, where there is no sound card too.
+// A driver the player names is the one it opens (the disk driver writes
+// its file).
+TEST_F(Windows, SkyrazerSemSomComeca) {
+    const std::string dir = amb->pasta("skyrazer");
+    const std::string disco = amb->tmp.dir + "/skyrazer-disco.raw";
+    for (const std::vector<std::string>& env :
+         {std::vector<std::string>{"SDL_AUDIODRIVER="},
+          std::vector<std::string>{"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + no_wine(disco)}}) {
+        SCOPED_TRACE(env[0]);
+        NoWine jogo({"start", "/wait", "/unix", dir + "/skyrazer.exe"}, dir, env, "sem-som");
+        janelas::Janela j;
+        ASSERT_TRUE(janelas::acha(amb->x, "Skyrazer", jogo.p.get(), &j)) << jogo.escreveu();
+        tela::Quadro q;
+        EXPECT_TRUE(janelas::espera_quadro(amb->x, j, [](const tela::Quadro& f) { return conta(f, VERMELHO) > 300; },
+                                           &q, LIMITE_S))
+            << "no helicopter; it printed:\n" << jogo.escreveu();
+        if (env.size() > 1) {
+            EXPECT_TRUE(processo::espera([&] { return fs::exists(disco) && fs::file_size(disco) > 0; }, LIMITE_S))
+                << "the driver named, disk, wrote nothing to " << disco;
+        }
+        ASSERT_TRUE(janelas::xdotool(amb->x, {"windowclose", j.id}));
+        EXPECT_TRUE(jogo.p->espera(LIMITE_S)) << "still running after its window was closed";
+    }
+}
+
+// ---- The .exe's resources as Explorer reads them, through windres: the
+// icon group with the Linux packages' two PNGs, byte for byte, and the
+// version of gui.h with the game's name.
+std::string recursos(const std::string& exe) {
+    processo::Resultado r;
+    EXPECT_TRUE(fora::passo({WINDRES, "-i", exe, "-O", "rc"}, {}, &r)) << r.saida;
+    return r.saida;
+}
+void tem_versao(const std::string& rc, const std::string& versao, const std::string& nome) {
+    std::string numeros = versao + ".0";
+    std::replace(numeros.begin(), numeros.end(), '.', ',');
+    numeros = std::regex_replace(numeros, std::regex(","), ", ");
+    EXPECT_NE(rc.find("FILEVERSION " + numeros), std::string::npos) << rc.substr(rc.find("VERSIONINFO") - 1);
+    for (const char* campo : {"FileVersion", "ProductVersion"})
+        EXPECT_NE(rc.find(std::string("VALUE \"") + campo + "\", \"" + versao + "\""), std::string::npos) << campo;
+    EXPECT_NE(rc.find("VALUE \"ProductName\", \"" + nome + "\""), std::string::npos) << rc;
+}
+
+TEST_F(Windows, ExeComIconeEVersao) {
+    const std::string exe = amb->pasta("skyrazer") + "/skyrazer.exe";
+    const std::string rc = recursos(exe);
+    EXPECT_NE(rc.find("RT_GROUP_ICON"), std::string::npos) << "no icon group:\n" << rc.substr(0, 2000);
+    EXPECT_NE(rc.find("Has 2 elements"), std::string::npos) << "not the two icons";
+    tem_versao(rc, GUI_VERSAO_PROJETO, "Skyrazer");
+    const std::string bytes = processo::le_arquivo(exe);
+    for (const char* lado : {"64", "256"}) {
+        const std::string png = processo::le_arquivo(std::string(ICONES) + "/skyrazer-" + lado + ".png");
+        ASSERT_GT(png.size(), 8u) << lado;
+        EXPECT_NE(bytes.find(png), std::string::npos) << "the " << lado << " pixel icon is not the Linux package's";
+    }
 }
 
 // ---- The program's folder, from ajuda_pasta_do_executavel.
@@ -430,6 +491,7 @@ struct Autor {
     const char* origem;
     const char* titulo;
     const char* imprime;  // what it writes on its way out
+    const char* versao;   // the .exe's version, when its CMakeLists gives one
 };
 void PrintTo(const Autor& a, std::ostream* os) { *os << a.nome; }
 
@@ -446,6 +508,7 @@ TEST_P(JogoDoAutor, ConstroiERodaDaPastaDeBuild) {
     for (const char* d : {"jogo.exe", "SDL2.dll", "SDL2_mixer.dll", "libSDL2_gfx-1-0-0.dll"})
         ASSERT_TRUE(fs::is_regular_file(build + "/" + d)) << "no " << d << " in the build folder";
     importadas(build, a.nome);
+    if (a.versao != nullptr) tem_versao(recursos(build + "/jogo.exe"), a.versao, a.titulo);
     NoWine jogo({"jogo.exe"}, build, {"SDL_AUDIODRIVER=dummy"}, std::string("autor-") + a.nome);
     janelas::Janela j;
     ASSERT_TRUE(janelas::acha(amb->x, a.titulo, jogo.p.get(), &j));
@@ -462,7 +525,8 @@ TEST_P(JogoDoAutor, ConstroiERodaDaPastaDeBuild) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, JogoDoAutor,
-    testing::Values(Autor{"Modelo", MODELO_DIR, "Meu jogo", ""}, Autor{"EmC", JOGO_C_DIR, "jogo em C", "fim"}),
+    testing::Values(Autor{"Modelo", MODELO_DIR, "Meu jogo", "", "1.0.0"},
+                    Autor{"EmC", JOGO_C_DIR, "jogo em C", "fim", nullptr}),
     [](const testing::TestParamInfo<Autor>& i) { return std::string(i.param.nome); });
 
 }  // namespace
