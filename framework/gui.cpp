@@ -462,14 +462,15 @@ int pagina_espera() {
 // each frame, as in the desktop loop, and again after it: the page keeps
 // the frame just drawn (Module.guiFim) before SDL takes the canvas away.
 // While the page waits for its starting gesture (Module.esperaGesto) the
-// first frame stays on the canvas, events are dropped and the clock is
-// held: the frame after the gesture is ticked from the gesture on.
+// first frame stays on the canvas, input events are dropped (gamepads
+// plugged in are still opened) and the clock is held: the frame after the
+// gesture is ticked from the gesture on.
 void quadro_navegador() {
     if (espera) {
         if (pagina_espera()) {
             SDL_Event e;
-            while (SDL_PollEvent(&e)) {
-            }
+            while (SDL_PollEvent(&e))
+                if (e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED) trata_evento(e);
             return;
         }
         espera = 0;
