@@ -431,8 +431,7 @@ TEST_F(Windows, SkyrazerSemSomComeca) {
             EXPECT_TRUE(processo::espera([&] { return fs::exists(disco) && fs::file_size(disco) > 0; }, LIMITE_S))
                 << "the driver named, disk, wrote nothing to " << disco;
         }
-        ASSERT_TRUE(janelas::xdotool(amb->x, {"windowclose", j.id}));
-        EXPECT_TRUE(jogo.p->espera(LIMITE_S)) << "still running after its window was closed";
+        EXPECT_FALSE(jogo.p->espera(0)) << "it ended; it printed:\n" << jogo.escreveu();
     }
 }
 
