@@ -62,7 +62,9 @@ offscreen() {
     grep -qx "$v" <<<"$amb" ||
       falha "skyrazer ${*:-with no settings} runs without $v: $(grep -E 'LP_NUM|COMPOSE|AUDIODRIVER' <<<"$amb" | tr '\n' ' ')"
   done
-  [ ! -s /tmp/jogo.out ] || { falha "the game printed:"; mostra /tmp/jogo.out; }
+  # SDL's disk sound driver, when named, announces itself on every start.
+  grep -v -e 'You are using the SDL disk i/o audio driver' -e 'Writing to file \[' /tmp/jogo.out >/tmp/jogo.resto
+  [ ! -s /tmp/jogo.resto ] || { falha "the game printed:"; mostra /tmp/jogo.out; }
   [ $falhas -gt $antes ] || passa "skyrazer ${*:-with no settings} runs offscreen with $esperado"
   kill $pid
   wait $pid 2>/dev/null
