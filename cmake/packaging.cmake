@@ -85,6 +85,8 @@ set(SKYRAZER_COMANDO_DIR games CACHE STRING "Folder of the game's command, under
 set(SKYRAZER_PROGRAMA_DIR lib/games/skyrazer CACHE STRING "Folder of the game's program, under the prefix")
 file(RELATIVE_PATH SKYRAZER_RELATIVO /${SKYRAZER_COMANDO_DIR} /${SKYRAZER_PROGRAMA_DIR}/skyrazer)
 file(READ ${GUI_PACOTE_DIR}/ambiente.sh SKYRAZER_AMBIENTE)
+# A changed ambiente.sh makes the launcher anew.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${GUI_PACOTE_DIR}/ambiente.sh)
 string(STRIP "${SKYRAZER_AMBIENTE}" SKYRAZER_AMBIENTE)
 configure_file(${GUI_PACOTE_DIR}/skyrazer.sh.in ${b}/skyrazer @ONLY)
 configure_file(${GUI_PACOTE_DIR}/skyrazer.metainfo.xml.in ${b}/${SKYRAZER_ID}.metainfo.xml @ONLY)
