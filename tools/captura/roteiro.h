@@ -17,7 +17,9 @@ constexpr size_t EVENTOS_MAX = 1'000'000;             // events of one timeline
 constexpr double PASSO_ARRASTO_S = 1.0 / 60;  // real clock: time between drag steps
 constexpr double MARGEM_REAL_S = 0.5;         // real clock: run on after the last event
 
-enum class Tipo { DESCE, SOBE, MOVE, APERTA, SOLTA, FOTO, FIM, GIF };
+// RECEBE: an input event as the game received it (a recorded "got" line),
+// given to it inside the game rather than through the X server.
+enum class Tipo { DESCE, SOBE, MOVE, APERTA, SOLTA, FOTO, FIM, GIF, RECEBE };
 
 struct Evento {
     double quando = 0;  // frame (fixed clock) or seconds (real clock)
@@ -25,7 +27,7 @@ struct Evento {
     std::string tecla;  // key name as the game sees it
     std::string simbolo;  // its X keysym name
     int x = 0, y = 0, botao = 0;  // window pixel; X button 1 left, 3 right
-    std::string nome;   // shot
+    std::string nome;   // shot; for RECEBE the line's event, "key down 44 32 0 0"
     std::string onde;   // "file:line", for messages
 };
 
