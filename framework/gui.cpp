@@ -77,6 +77,11 @@ constexpr int NOME_MAX = 255;
 // Sound cache entries.
 constexpr int MAX_WAVS = 20;
 
+// Rectangles a filled triangle gathers before it hands them to the
+// renderer; a triangle taller than this many distinct runs of rows goes
+// out in several batches.
+constexpr int FAIXAS_MAX = 512;
+
 // Video drivers that show nothing. SDL falls back to them when no display
 // can be opened; they are accepted only when asked for by name.
 constexpr const char* DRIVERS_SEM_TELA[] = {"offscreen", "dummy"};
@@ -110,6 +115,11 @@ struct Wav {
     Mix_Chunk* wav;
 };
 
+// An edge of a triangle from its upper end (x1, y1) to its lower end (x2, y2).
+struct Aresta {
+    int x1, y1, x2, y2;
+};
+
 /* ---- Module state ------------------------------------------------------ */
 
 SDL_Renderer* ren = nullptr;  // the window's renderer; set once at start-up
@@ -118,6 +128,7 @@ char nome[NOME_MAX] = {};     // the last key name built by nome_tecla
 Wav wavs[MAX_WAVS] = {};      // sound cache, filled from index 0
 int nwavs = 0;                // entries of wavs in use
 int t1 = 0;                   // tick count at the previous time reading
+SDL_Rect faixas[FAIXAS_MAX];  // a triangle's rows, runs of equal spans merged
 
 /* ---- Private helpers --------------------------------------------------- */
 
@@ -138,6 +149,9 @@ EM_BOOL visibilidade(int, const EmscriptenVisibilityChangeEvent* v, void*);  // 
 #endif
 void cleanup();                            // free sounds, shut mixer and SDL down
 void falha_no_inicio(const char* msg);     // print a start-up message with SDL's error
+int arestas_de(const Sint16* vx, const Sint16* vy, Aresta* a);  // a polygon's slanted edges
+Uint32 cruza(const Aresta& a, int y);      // where row y crosses an edge, 16.16
+Sint16 arredonda(Uint32 v);                // a 16.16 value to the nearest column
 void texto_cortado(Sint16 x, Sint16 y, String txt, size_t n, Uint8 r, Uint8 g, Uint8 b);
                                            // the first n bytes of txt, as stringRGBA draws them
 
@@ -323,6 +337,40 @@ void falha_no_inicio(const char* msg) {
 #endif
 }
 
+// The triangle's rows are SDL2_gfx's filled polygon of three vertices,
+// row for row: the edges in its order (last to first vertex, then first to
+// second, second to third), each with its upper end first; horizontal edges
+// are left out.
+int arestas_de(const Sint16* vx, const Sint16* vy, Aresta* a) {
+    int n = 0;
+    for (int i = 0; i < 3; i++) {
+        const int p = i == 0 ? 2 : i - 1, q = i;
+        if (vy[p] < vy[q])
+            a[n++] = {vx[p], vy[p], vx[q], vy[q]};
+        else if (vy[p] > vy[q])
+            a[n++] = {vx[q], vy[q], vx[p], vy[p]};
+    }
+    return n;
+}
+
+// ((65536 * (y - y1)) / (y2 - y1)) * (x2 - x1) + 65536 * x1 in 32-bit
+// arithmetic that wraps where the products pass the int range, as the
+// library's compiled code does; the division is signed, on the wrapped
+// product.
+Uint32 cruza(const Aresta& a, int y) {
+    const Sint32 q = static_cast<Sint32>(65536u * static_cast<Uint32>(y - a.y1)) / (a.y2 - a.y1);
+    return static_cast<Uint32>(q) * static_cast<Uint32>(a.x2 - a.x1) +
+           65536u * static_cast<Uint32>(a.x1);
+}
+
+// Whole part plus the half bit (an arithmetic shift), then the 16-bit
+// coordinate the library's line call takes.
+Sint16 arredonda(Uint32 v) {
+    const Sint32 s = static_cast<Sint32>(v);
+    const Sint32 c = (s >> 16) + ((s & 32768) >> 15);
+    return corta(static_cast<Uint32>(c));
+}
+
 // Cell by cell, stopping at a cell that fails as stringRGBA does. Kept out
 // of line so that tela_texto's usual path stays as light as stringRGBA.
 [[gnu::noinline]] void texto_cortado(Sint16 x, Sint16 y, String txt, size_t n,
@@ -352,10 +400,48 @@ void tela_circ(int x, int y, int raio, double r, double g, double b) {
     tela_elipse(x, y, raio, raio, r, g, b);
 }
 
+// The pixels and the renderer settings of SDL2_gfx's filledTrigonRGBA,
+// which draws each row as its own line: here each row's span is worked out
+// with the library's arithmetic, runs of rows with the same span become one
+// rectangle, and the rectangles go to the renderer together. A horizontal
+// line is a one-row rectangle to SDL, so the pixels are the same on every
+// renderer. The settings are made even when no row has a span.
 void tela_triang(int x1, int y1, int x2, int y2, int x3, int y3,
                  double r, double g, double b) {
-    filledTrigonRGBA(ren, corta(x1), corta(y1), corta(x2), corta(y2), corta(x3), corta(y3),
-                     canal(r), canal(g), canal(b), 255);
+    const Sint16 vx[3] = {corta(x1), corta(x2), corta(x3)};
+    const Sint16 vy[3] = {corta(y1), corta(y2), corta(y3)};
+    SDL_SetRenderDrawBlendMode(ren, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(ren, canal(r), canal(g), canal(b), 255);
+    Aresta a[3];
+    const int na = arestas_de(vx, vy, a);
+    if (na == 0) return;
+    const int topo = SDL_min(vy[0], SDL_min(vy[1], vy[2]));
+    const int base = SDL_max(vy[0], SDL_max(vy[1], vy[2]));
+    int n = 0;
+    for (int y = topo; y <= base; y++) {
+        // A row meets exactly two edges: those it lies in from the upper
+        // end down, and on the bottom row those that end there.
+        Uint32 p[2] = {};
+        int k = 0;
+        for (int i = 0; i < na && k < 2; i++)
+            if ((y >= a[i].y1 && y < a[i].y2) || (y == base && y > a[i].y1 && y <= a[i].y2))
+                p[k++] = cruza(a[i], y);
+        // The library sorts the two by their difference read as int.
+        const int troca = static_cast<Sint32>(p[0] - p[1]) > 0;
+        const int xa = arredonda(p[troca] + 1), xb = arredonda(p[1 - troca] - 1);
+        const int x = SDL_min(xa, xb), w = SDL_abs(xb - xa) + 1;
+        if (n > 0 && faixas[n - 1].x == x && faixas[n - 1].w == w &&
+            faixas[n - 1].y + faixas[n - 1].h == y) {
+            faixas[n - 1].h++;
+            continue;
+        }
+        if (n == FAIXAS_MAX) {
+            SDL_RenderFillRects(ren, faixas, n);
+            n = 0;
+        }
+        faixas[n++] = {x, y, w, 1};
+    }
+    SDL_RenderFillRects(ren, faixas, n);
 }
 
 // Text that ends before the pen's last x goes to stringRGBA whole; longer

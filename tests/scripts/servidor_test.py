@@ -139,7 +139,10 @@ class Serve(unittest.TestCase):
         escreve(cls.tmp, 'segredo.html', b'<!doctype html>outside\n')
         os.symlink(os.path.join(cls.tmp, 'segredo.html'), os.path.join(cls.pasta, 'fora.html'))
         os.symlink(cls.tmp, os.path.join(cls.pasta, 'acima'))
-        cls.antes = SEM_LEITURA if os.geteuid() == 0 else []
+        cls.antes = []
+        if os.geteuid() == 0 and shutil.which('setpriv') and \
+                subprocess.run([*SEM_LEITURA, 'true'], stderr=subprocess.DEVNULL).returncode == 0:
+            cls.antes = SEM_LEITURA
         fechada = os.path.join(cls.pasta, 'fechada.html')
         cls.le_fechada = subprocess.run([*cls.antes, 'test', '-r', fechada]).returncode == 0
         cls.srv = Servidor(cls.pasta, antes=cls.antes)
