@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdint>
 #include <cstring>
@@ -115,7 +116,7 @@ TEST(Captura, ReferenciaTrocadaFalhaComImagemDaDiferenca) {
     ASSERT_GT(diferentes, 100) << "the needles moved and the start bubble went";
     EXPECT_NE(r.erro.find(std::to_string(diferentes) + " pixels by more than 0"), std::string::npos) << r.erro;
 
-    // Masks: black where not compared.
+    // Masks: black or transparent where not compared.
     tela::Quadro cobre;
     cobre.w = quadro.w;
     cobre.h = quadro.h;
@@ -131,6 +132,18 @@ TEST(Captura, ReferenciaTrocadaFalhaComImagemDaDiferenca) {
             }
     ASSERT_TRUE(tela::grava_png(tmp.dir + "/cobre.png", cobre));
     ASSERT_TRUE(tela::grava_png(tmp.dir + "/quase.png", quase));
+    // The same cover, white all over, transparent where it masks.
+    std::vector<uint8_t> rgba(static_cast<size_t>(cobre.w) * cobre.h * 4, 255);
+    for (size_t i = 0; i < cobre.px.size(); i++)
+        if (cobre.px[i] == PRETO) rgba[i * 4 + 3] = 0;
+    png_image transparente;
+    std::memset(&transparente, 0, sizeof transparente);
+    transparente.version = PNG_IMAGE_VERSION;
+    transparente.width = static_cast<png_uint_32>(cobre.w);
+    transparente.height = static_cast<png_uint_32>(cobre.h);
+    transparente.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&transparente, (tmp.dir + "/transparente.png").c_str(), 0, rgba.data(), 0,
+                                        nullptr));
     fs::remove_all(ref);
     fs::create_directory(ref);
     fs::copy_file(ROTEIROS + "/referencias/bolhas/inicio.png", ref + "/agulhas.png");
@@ -143,6 +156,7 @@ TEST(Captura, ReferenciaTrocadaFalhaComImagemDaDiferenca) {
         {"tolerance of 255", {"--tolerancia", "255"}, 0},
         {"tolerance of 254", {"--tolerancia", "254"}, 1},
         {"mask over the difference", {"--mascara", tmp.dir + "/cobre.png"}, 0},
+        {"transparent mask over the difference", {"--mascara", tmp.dir + "/transparente.png"}, 0},
         {"mask leaving one pixel", {"--mascara", tmp.dir + "/quase.png"}, 1},
     };
     auto roda = [&](const Args& opcoes) {

@@ -92,6 +92,7 @@ TEST(Roteiro, LinhasLidasOuRecusadas) {
         // Everything else refused.
         {"frame 1 shot ../fora", FIXO, "", "a shot's name is a plain file name"},
         {"frame 1 shot a.diff", FIXO, "", "a shot's name is a plain file name"},
+        {"frame 1 shot a.mascara", FIXO, "", "a shot's name has no \".mascara\""},
         {"frame 3 frobnicate", FIXO, "", "unknown event or wrong arguments"},
         {"frame 3 press middle", FIXO, "", "the button is left or right"},
         {"frame 3 shot x", REAL, "", "frame numbers need the fixed clock"},
@@ -110,6 +111,42 @@ TEST(Roteiro, LinhasLidasOuRecusadas) {
             EXPECT_EQ(resumo(r.eventos), c.eventos) << c.linha;
         }
     }
+}
+
+// A refused line is shown as it is, whatever it holds: a byte-order mark
+// named, NUL and control bytes escaped (the message is not cut at them), a
+// huge line cut with its length.
+TEST(Roteiro, RecusasLegiveis) {
+    const std::string enorme(1 << 20, 'n');
+    struct Caso {
+        const char* nome;
+        std::string linha;
+        std::vector<std::string> partes;  // in the message
+        size_t max;                       // its largest size
+    } casos[] = {
+        {"byte-order mark", "\xEF\xBB\xBF" "frame 1 shot x", {"t:1: the line starts with a UTF-8 byte-order mark"}, 200},
+        {"NUL byte", std::string("frame 1 shot a\0b", 16), {"\"frame 1 shot a\\x00b\"", "plain file name"}, 300},
+        {"escape", "frame 1 tap \x1b[2J", {"unknown key \"\\x1b[2J\""}, 300},
+        {"a 1 MiB name", "frame 1 shot " + enorme, {"frame 1 shot nnn", "... (1048589 bytes)"}, 500},
+        {"a 1 MiB key", "frame 1 tap " + enorme, {"... (1048576 bytes)"}, 700},
+    };
+    for (const Caso& c : casos) {
+        roteiro::Roteiro r;
+        const std::string erro = roteiro::le_linha(c.linha, "t:1", FIXO, &r);
+        for (const std::string& p : c.partes) EXPECT_NE(erro.find(p), std::string::npos) << c.nome << "\n" << erro;
+        EXPECT_EQ(erro.find('\0'), std::string::npos) << c.nome;
+        EXPECT_EQ(erro.find('\x1b'), std::string::npos) << c.nome;
+        EXPECT_LE(erro.size(), c.max) << c.nome;
+        EXPECT_TRUE(r.eventos.empty()) << c.nome;
+    }
+    // Twice the same long name: the message stays short too.
+    roteiro::Roteiro r;
+    EXPECT_EQ(roteiro::le_linha("frame 1 shot " + std::string(200, 'x'), "t:1", FIXO, &r), "");
+    EXPECT_EQ(roteiro::le_linha("frame 2 shot " + std::string(200, 'x'), "t:2", FIXO, &r), "");
+    roteiro::Plano p;
+    const std::string dup = roteiro::planeja(r, FIXO, 0, &p);
+    EXPECT_NE(dup.find("is taken already at t:1"), std::string::npos) << dup;
+    EXPECT_LE(dup.size(), 250u) << dup;
 }
 
 roteiro::Roteiro le(const std::vector<std::string>& linhas, const roteiro::Relogio& c) {
