@@ -146,6 +146,18 @@ Timeline: "at SECONDS EVENT" or "frame N EVENT"; # starts a comment.
   drag BUTTON X1 Y1 X2 Y2 [D]    press at (X1, Y1), move in steps over D
                                  (frames or seconds, as the line; default
                                  10 frames or 0.2 s), release at (X2, Y2)
+  down PAD | up PAD | tap PAD    a game controller's button as the game sees
+                                 it: Pad A, Pad B, Pad X, Pad Y, Pad Back,
+                                 Pad Guide, Pad Start, Pad LeftStick,
+                                 Pad RightStick, Pad LeftShoulder,
+                                 Pad RightShoulder, Pad Up/Down/Left/Right
+                                 (the D-pad), Pad LT, Pad RT (the trigger
+                                 all the way); Pad2 ... Pad4 for the other
+                                 pads. A tap is released a frame (fixed
+                                 clock) or 0.05 s (real clock) later
+  stick PAD X Y                  the left stick at X, Y (-32768 to 32767 each;
+                                 0 0 the centre, -32768 left and up)
+  trigger PAD LT|RT V            a trigger at V (0 released to 32767)
   shot NAME                      save the frame as NAME.png (each name once;
                                  no ".diff" or ".mascara" in it)
   got ...                        an input event as the game took it, written
@@ -167,8 +179,12 @@ frame N reaches the game in frame N + 1; SDL's own timing (double clicks)
 keeps the real clock. With the real clock, times count from the window's
 appearance. A window that grows or moves is shot and clicked where it is
 now; a game showing two windows fails the run. Auto-repeat is off: a held
-key sends one press. Coordinates are -32768 to 32767; a drag has at most
-10000 steps, a timeline 1000000 events, a GIF 10000 pictures and 256 MiB.
+key sends one press. A timeline with pad events gives the game SDL's
+virtual game controllers, as many as the highest pad it names (Pad2: two),
+connected from its start (a library preloaded on either clock attaches
+them); a controller plugged into the machine itself would count first.
+Coordinates are -32768 to 32767; a drag has at most 10000 steps, a
+timeline 1000000 events, a GIF 10000 pictures and 256 MiB.
 
 Exit status: 0 all well, 1 a frame differs from its reference, 2 bad usage
 or timeline (refused before the run, as are an input the run would write

@@ -44,6 +44,7 @@
 
 #include "gif.h"
 #include "imagem.h"
+#include "protocolo_pad.h"
 #include "protocolo_relogio.h"
 #include "wav.h"
 
@@ -68,6 +69,7 @@ using roteiro::Evento;
 using roteiro::Tipo;
 
 constexpr const char* RELOGIO_SO = "gui-relogio.so";  // the fixed clock, preloaded
+constexpr const char* PAD_SO = "gui-pad.so";          // the game controllers, preloaded
 // Real clock: a window is the game's once it has stayed viewable this long,
 // seconds. SDL shows a first window, then replaces it for an OpenGL renderer.
 constexpr double ESTAVEL_S = 1.0;
@@ -105,6 +107,8 @@ Display* dpy = nullptr;
 Janela jan;
 std::string saida_jogo;    // the game's output file, in the private folder
 int canal = -1;            // fixed clock's socket
+int pads = 0;              // game controllers of the timeline
+int canal_pad = -1;        // the pipe to them, write end
 bool jogo_acabou = false;  // reaped
 int status_jogo = 0;
 bool relogio_esperou = false;  // the clock said the game waits on it
@@ -667,6 +671,23 @@ bool inicia_xvfb() {
     return true;
 }
 
+// A library the tool preloads: beside the program in a build tree, in the
+// library folder when installed.
+bool acha_biblioteca(const char* nome, const char* o_que, std::string* caminho) {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string pasta = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+    pasta = pasta.substr(0, pasta.rfind('/'));
+    for (const std::string& c : {pasta + "/" + nome, pasta + "/" RELOGIO_RELATIVO "/" + nome})
+        if (access(c.c_str(), R_OK) == 0) {
+            *caminho = c;
+            return true;
+        }
+    std::fprintf(stderr, "gui-captura: %s %s is not beside %s nor in %s/%s\n", o_que, nome, pasta.c_str(),
+                 pasta.c_str(), RELOGIO_RELATIVO);
+    return false;
+}
+
 bool inicia_jogo() {
     int par[2] = {-1, -1};
     if (op->fixo && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par) != 0) return false;
@@ -676,23 +697,15 @@ bool inicia_jogo() {
         std::fprintf(stderr, "gui-captura: cannot write %s: %s\n", saida_jogo.c_str(), std::strerror(errno));
         return false;
     }
-    std::string relogio_so;
-    if (op->fixo) {
-        // Beside the program in a build tree, in the library folder when installed.
-        char exe[4096];
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string pasta = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-        pasta = pasta.substr(0, pasta.rfind('/'));
-        for (const std::string& c : {pasta + "/" + RELOGIO_SO, pasta + "/" RELOGIO_RELATIVO "/" + RELOGIO_SO})
-            if (access(c.c_str(), R_OK) == 0) {
-                relogio_so = c;
-                break;
-            }
-        if (relogio_so.empty()) {
-            std::fprintf(stderr, "gui-captura: the fixed clock %s is not beside %s nor in %s/%s\n", RELOGIO_SO,
-                         pasta.c_str(), pasta.c_str(), RELOGIO_RELATIVO);
-            return false;
-        }
+    std::string relogio_so, pad_so;
+    if (op->fixo && !acha_biblioteca(RELOGIO_SO, "the fixed clock", &relogio_so)) return false;
+    if (pads > 0 && !acha_biblioteca(PAD_SO, "the game controllers' library", &pad_so)) return false;
+    int tubo[2] = {-1, -1};
+    if (pads > 0) {
+        if (pipe2(tubo, O_CLOEXEC) != 0) return false;
+        canal_pad = tubo[1];
+        // A game that stops reading must not stop the tool.
+        fcntl(canal_pad, F_SETFL, fcntl(canal_pad, F_GETFL) | O_NONBLOCK);
     }
     const pid_t pai = getpid();
     pid_jogo = fork();
@@ -724,24 +737,33 @@ bool inicia_jogo() {
         } else if (!gravando) {
             setenv("SDL_AUDIODRIVER", "dummy", 1);  // a recording plays its sound to the player
         }
+        auto precarrega = [](std::string so, const char* o_que) {
+            // The loader splits LD_PRELOAD at spaces and colons: a path
+            // holding one is given as a descriptor open on the library.
+            if (so.find_first_of(" \t:") != std::string::npos) {
+                const int fd = open(so.c_str(), O_RDONLY);  // without close-on-exec
+                if (fd < 0) {
+                    std::fprintf(stderr, "gui-captura: cannot read %s %s: %s\n", o_que, so.c_str(),
+                                 std::strerror(errno));
+                    _exit(127);
+                }
+                so = "/proc/self/fd/" + std::to_string(fd);
+            }
+            const char* antes = std::getenv("LD_PRELOAD");
+            setenv("LD_PRELOAD", (so + (antes && *antes ? std::string(":") + antes : "")).c_str(), 1);
+        };
         if (op->fixo) {
             const int c = dup(par[1]);  // without close-on-exec
             setenv(relogio::ENV_CANAL, std::to_string(c).c_str(), 1);
             setenv(relogio::ENV_PARAR, "1", 1);
             setenv(relogio::ENV_FPS, std::to_string(op->fps).c_str(), 1);
-            // The loader splits LD_PRELOAD at spaces and colons: a path
-            // holding one is given as a descriptor open on the library.
-            if (relogio_so.find_first_of(" \t:") != std::string::npos) {
-                const int so = open(relogio_so.c_str(), O_RDONLY);  // without close-on-exec
-                if (so < 0) {
-                    std::fprintf(stderr, "gui-captura: cannot read the fixed clock %s: %s\n", relogio_so.c_str(),
-                                 std::strerror(errno));
-                    _exit(127);
-                }
-                relogio_so = "/proc/self/fd/" + std::to_string(so);
-            }
-            const char* antes = std::getenv("LD_PRELOAD");
-            setenv("LD_PRELOAD", (relogio_so + (antes && *antes ? std::string(":") + antes : "")).c_str(), 1);
+            precarrega(relogio_so, "the fixed clock");
+        }
+        if (pads > 0) {
+            const int c = dup(tubo[0]);  // without close-on-exec
+            setenv(pad::ENV_CANAL, std::to_string(c).c_str(), 1);
+            setenv(pad::ENV_NUMERO, std::to_string(pads).c_str(), 1);
+            precarrega(pad_so, "the game controllers' library");
         }
         std::vector<char*> argv;
         for (const std::string& a : op->jogo) argv.push_back(const_cast<char*>(a.c_str()));
@@ -752,6 +774,7 @@ bool inicia_jogo() {
     }
     close(out);
     if (par[1] >= 0) close(par[1]);
+    if (tubo[0] >= 0) close(tubo[0]);
     if (pid_jogo <= 0) return false;
     setpgid(pid_jogo, pid_jogo);
     diz_ao_guarda("g " + std::to_string(pid_jogo));
@@ -978,6 +1001,14 @@ void executa(const Evento& e, gif::Gif* g, std::vector<std::string>* fotos) {
             falha("the GIF passed 256 MiB at frame " + std::to_string(static_cast<long>(e.quando)) +
                   ": lower --gif-fps or shorten the run");
         break;
+    case Tipo::PAD_BOTAO:
+    case Tipo::PAD_EIXO: {
+        const std::string l = std::to_string(e.pad) + (e.tipo == Tipo::PAD_BOTAO ? " b " : " a ") +
+                              std::to_string(e.controle) + " " + std::to_string(e.valor) + "\n";
+        if (canal_pad < 0 || write(canal_pad, l.data(), l.size()) != static_cast<ssize_t>(l.size()))
+            falha(e.onde + ": the game does not take its pad events");
+        break;
+    }
     case Tipo::FIM:
     case Tipo::RECEBE:  // the clock gives it inside the game
         break;
@@ -1069,6 +1100,7 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
                          e.tecla.c_str());
             return USO;
         }
+    pads = plano.pads;
     std::string recebidos;
     for (const Evento& e : plano.eventos)
         if (e.tipo == Tipo::RECEBE)
@@ -1143,6 +1175,8 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
     encerra_jogo();
     if (canal >= 0) close(canal);
     canal = -1;
+    if (canal_pad >= 0) close(canal_pad);
+    canal_pad = -1;
     const bool por_sigterm = WIFSIGNALED(status_jogo) && WTERMSIG(status_jogo) == SIGTERM;
     if (!(WIFEXITED(status_jogo) && WEXITSTATUS(status_jogo) == 0) && !por_sigterm)
         falha("the run ended badly");
