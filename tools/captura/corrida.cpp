@@ -519,6 +519,7 @@ void confere_x() {
 void confere_xvfb() {
     int st = 0;
     if (pid_xvfb > 0 && waitpid(pid_xvfb, &st, WNOHANG) == pid_xvfb) {
+        limpa_x(num_x, pid_xvfb);
         pid_xvfb = -1;
         dpy = nullptr;  // its connection is gone with it
         falha("the X server ended during the run (" + status_texto(st) + ")");
