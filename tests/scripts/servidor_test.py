@@ -353,8 +353,9 @@ class Serve(unittest.TestCase):
         self.assertEqual(self.srv.pede('/jogo.html')[::2], (200, PAGINA))
 
     def test_so_no_loopback(self):
-        # Bound to 127.0.0.1 alone: another loopback address is refused.
-        with self.assertRaises(ConnectionRefusedError):
+        # Bound to 127.0.0.1 alone: another loopback address is refused (or,
+        # where the loopback is 127.0.0.1 alone, unreachable).
+        with self.assertRaises(OSError):
             socket.create_connection(('127.0.0.2', self.srv.porta), timeout=ESPERA_S).close()
 
     def test_a_linha_que_imprime(self):
