@@ -1,9 +1,10 @@
 // gui-captura as a game's author meets it: the games played from a timeline
 // on the fixed clock, frames compared with references (a changed one fails
 // with a difference image), the same run twice giving the same files, keys
-// and buttons reaching the game under the names it sees, nothing written
-// outside the output folder, and failures that say why. (The tool and
-// gui_add_screen_test() from an installed prefix are tests/install's.)
+// and buttons (a game controller's too, on both clocks) reaching the game
+// under the names it sees, nothing written outside the output folder, and
+// failures that say why. (The tool and gui_add_screen_test() from an
+// installed prefix are tests/install's.)
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -389,6 +390,49 @@ TEST(Captura, TeclasEBotoesComOsNomesDoJogo) {
     auto r = captura(a);
     ASSERT_EQ(r.status, 0) << processo::descreve(r);
     EXPECT_EQ(le_arquivo(tmp.dir + "/s/saida.txt"), esperado);
+}
+
+// A game controller's events reach the game under the names it prints, on
+// both clocks, through the virtual controllers the tool attaches: every
+// button but Guide tapped (SDL holds a Guide release back 250 ms of real
+// time), the triggers, the stick past its edge and back, a second pad.
+TEST(Captura, PadsComOsNomesDoJogo) {
+    const std::vector<std::string> botoes = {
+        "A", "B", "X", "Y", "Back", "Start", "LeftStick", "RightStick", "LeftShoulder", "RightShoulder",
+        "Up", "Down", "Left", "Right", "LT", "RT"};
+    for (const bool fixo : {true, false}) {
+        SCOPED_TRACE(fixo ? "fixed clock" : "real clock");
+        processo::Temporario tmp("captura");
+        Args a = {"--saida", tmp.dir + "/s", "--relogio", fixo ? "fixo" : "real"};
+        int passo = 1;
+        // Fixed clock: two frames a step; real clock: a tenth of a second.
+        auto linha = [&](const std::string& evento) {
+            const std::string quando =
+                fixo ? "frame " + std::to_string(2 * passo) : "at " + std::to_string(0.1 * passo);
+            passo++;
+            a.insert(a.end(), {"-e", quando + " " + evento});
+        };
+        std::string esperado;
+        for (const std::string& b : botoes) {
+            linha("tap Pad " + b);
+            esperado += "tecla \"Pad " + b + "\" 0\ntecla \"Pad " + b + "\" 1\n";
+        }
+        linha("down Pad2 A");
+        linha("stick Pad 32767 0");
+        linha("stick Pad 0 -16384");
+        linha("stick Pad 0 0");
+        linha("trigger Pad LT 20000");
+        linha("trigger Pad LT 0");
+        linha("up Pad2 A");
+        linha("tap Escape");
+        esperado += "tecla \"Pad2 A\" 0\ntecla \"Pad Right\" 0\ntecla \"Pad Right\" 1\ntecla \"Pad Up\" 0\n"
+                    "tecla \"Pad Up\" 1\ntecla \"Pad LT\" 0\ntecla \"Pad LT\" 1\ntecla \"Pad2 A\" 1\n"
+                    "tecla \"Escape\" 0\ntecla \"Escape\" 1\n";
+        a.insert(a.end(), {"--", JOGO_X});
+        auto r = captura(a);
+        ASSERT_EQ(r.status, 0) << processo::descreve(r);
+        EXPECT_EQ(le_arquivo(tmp.dir + "/s/saida.txt"), esperado);
+    }
 }
 
 // The tool writes its output folder and nothing else: not its working
