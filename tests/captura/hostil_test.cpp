@@ -7,7 +7,9 @@
 // outside --saida. Also: what is refused before the run, and sound at a
 // known frame of audio.wav.
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -262,12 +264,22 @@ TEST_F(Hostil, MortosNoMeioDaCorrida) {
         EXPECT_NE(r.erro.find(c.mensagem), std::string::npos) << c.nome << "\n" << processo::descreve(r);
         confere_limpeza(c.nome, dir, marca);
         // The socket of the display goes with its server (the guard's work
-        // when the tool itself was killed).
+        // when the tool itself was killed). Another run's server may have
+        // taken the number since: a socket something listens on is its.
         std::string display = le_arquivo(dir + "/display");
         while (!display.empty() && display.back() == '\n') display.pop_back();
         ASSERT_EQ(display.rfind(":", 0), 0u) << c.nome << ": the game said no display";
         const std::string sock = "/tmp/.X11-unix/X" + display.substr(1);
-        EXPECT_TRUE(processo::espera([&] { return !fs::exists(sock); }, RESTOS_S)) << c.nome << ": " << sock << " left";
+        auto deixado = [&] {
+            sockaddr_un un = {};
+            un.sun_family = AF_UNIX;
+            std::snprintf(un.sun_path, sizeof un.sun_path, "%s", sock.c_str());
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const bool morto = connect(fd, reinterpret_cast<const sockaddr*>(&un), sizeof un) != 0 && errno == ECONNREFUSED;
+            close(fd);
+            return morto;
+        };
+        EXPECT_TRUE(processo::espera([&] { return !deixado(); }, RESTOS_S)) << c.nome << ": " << sock << " left";
         EXPECT_EQ(sobras(dir + "/saida"), std::vector<std::string>{}) << c.nome;
     }
 }
