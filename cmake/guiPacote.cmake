@@ -20,6 +20,7 @@
 # Run with "cmake -P" the file makes the players' file itself, from the
 # settings gui_pacote wrote for one target (-DGUI_PACOTE_CONFIG=<file>).
 if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.21)  # file(COPY_FILE), IN_LIST, ZIP_LISTS
   include("${GUI_PACOTE_CONFIG}")
   set(_nome "${NOME}-${VERSAO}-${SUFIXO}")
   set(_montagem "${SAIDA}/pacote/${NOME}")
