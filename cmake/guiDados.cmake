@@ -75,8 +75,12 @@ function(gui_dados alvo)
     return()
   endif()
 
-  # The copies beside the program, made at each build of it.
+  # The copies beside the program, made at each build of it, into its
+  # output folder (named without $<TARGET_FILE_DIR>, which would make the
+  # copies depend on the program they come before).
   set(_copia ${alvo}_dados)
+  set(_rod "$<TARGET_PROPERTY:${alvo},RUNTIME_OUTPUT_DIRECTORY>")
+  set(_dir "$<IF:$<BOOL:${_rod}>,${_rod},$<TARGET_PROPERTY:${alvo},BINARY_DIR>>")
   if(NOT TARGET ${_copia})
     add_custom_target(${_copia})
     add_dependencies(${alvo} ${_copia})
@@ -84,8 +88,8 @@ function(gui_dados alvo)
   foreach(_a _n IN ZIP_LISTS _origens _nomes)
     get_filename_component(_sub "${_n}" DIRECTORY)
     add_custom_command(TARGET ${_copia} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E make_directory "$<TARGET_FILE_DIR:${alvo}>/${_sub}"
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${_a}" "$<TARGET_FILE_DIR:${alvo}>/${_n}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${_dir}/${_sub}"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${_a}" "${_dir}/${_n}"
       VERBATIM)
   endforeach()
   if(NOT DEFINED _gd_DESTINO)

@@ -23,7 +23,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.21)  # file(COPY_FILE), IN_LIST, ZIP_LISTS
   include("${GUI_PACOTE_CONFIG}")
   set(_nome "${NOME}-${VERSAO}-${SUFIXO}")
-  set(_montagem "${SAIDA}/pacote/${NOME}")
+  set(_montagem "${SAIDA}/CMakeFiles/pacote_${NOME}")
   file(REMOVE_RECURSE "${_montagem}")
   file(REMOVE "${SAIDA}/${_nome}${EXTENSAO}")
   get_filename_component(_dir "${PROGRAMA}" DIRECTORY)

@@ -37,7 +37,7 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES GUI_WINDOWS_SYSROOT)
 # sysroot is complete (GUI_WINDOWS_SYSROOT_PARCIAL in the environment).
 if(NOT DEFINED ENV{GUI_WINDOWS_SYSROOT_PARCIAL} AND NOT EXISTS "${GUI_WINDOWS_SYSROOT}/lib/pkgconfig/SDL2_gfx.pc")
   if(_gui_windows_pacote)
-    message(FATAL_ERROR "No gui for Windows in ${GUI_WINDOWS_SYSROOT}: apt-get install ${_gui_windows_pacote}")
+    message(FATAL_ERROR "No gui for Windows: apt-get install ${_gui_windows_pacote}")
   endif()
   message(FATAL_ERROR "No Windows sysroot in ${GUI_WINDOWS_SYSROOT}: scripts/windows builds it.")
 endif()
