@@ -5,7 +5,8 @@
 # Adds a CTest test that plays the game target with gui-captura on a private
 # X server, on the fixed clock, following the timeline, and compares every
 # "shot NAME" with REFERENCE/NAME.png. The frames, the differences and what
-# the game printed go to <build dir>/<name>/. The game runs in
+# the game printed go to <build dir>/<name>/ (<name>.captura/ when the game's
+# own program is <build dir>/<name>, as with NAME jogo TARGET jogo). The game runs in
 # WORKING_DIRECTORY, by default the folder of its program.
 #
 #   TOLERANCE n   largest difference per colour channel still equal (0)
@@ -49,7 +50,9 @@ function(gui_add_screen_test)
     set(dir $<TARGET_FILE_DIR:${T_TARGET}>)
   endif()
   set(jogo --dir "${dir}" ${T_OPTIONS} -- $<TARGET_FILE:${T_TARGET}> ${T_ARGS})
-  set(cmd $<TARGET_FILE:gui::gui-captura> --saida "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}"
+  set(pasta "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}")
+  set(saida "$<IF:$<STREQUAL:$<TARGET_FILE:${T_TARGET}>,${pasta}>,${pasta}.captura,${pasta}>")
+  set(cmd $<TARGET_FILE:gui::gui-captura> --saida "${saida}"
           ${opcoes} --esperado "${referencia}")
   if(DEFINED T_TOLERANCE)
     list(APPEND cmd --tolerancia ${T_TOLERANCE})

@@ -115,8 +115,10 @@ set(CPACK_PACKAGE_NAME skyrazer)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Skyrazer developers")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/pacotes)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/pacotes)
 set(CPACK_STRIP_FILES ON)
+# The licence's own component (CMakeLists.txt) is left out: each package
+# holds it in its copyright file.
 set(CPACK_COMPONENTS_ALL dev skyrazer)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -61,6 +61,10 @@ constexpr Uint32 RENDER_FLAGS = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTV
 constexpr Uint32 FONTE_L = 24;
 constexpr Uint32 FONTE_A = 39;
 
+// The last x of SDL2_gfx's 16-bit text pen: past it the pen would wrap to
+// the left and draw the rest of the text over its start.
+constexpr int PENA_MAX = 32767;
+
 // Milliseconds slept at the end of every frame (on the desktop; the browser
 // paces the frames itself).
 #ifndef __EMSCRIPTEN__
@@ -134,6 +138,8 @@ EM_BOOL visibilidade(int, const EmscriptenVisibilityChangeEvent* v, void*);  // 
 #endif
 void cleanup();                            // free sounds, shut mixer and SDL down
 void falha_no_inicio(const char* msg);     // print a start-up message with SDL's error
+void texto_cortado(Sint16 x, Sint16 y, String txt, size_t n, Uint8 r, Uint8 g, Uint8 b);
+                                           // the first n bytes of txt, as stringRGBA draws them
 
 // 255 * c truncated to 32 bits, low 8 bits kept. A product that is NaN or
 // does not fit in 32 signed bits gives 0 instead of an undefined conversion.
@@ -317,6 +323,16 @@ void falha_no_inicio(const char* msg) {
 #endif
 }
 
+// Cell by cell, stopping at a cell that fails as stringRGBA does. Kept out
+// of line so that tela_texto's usual path stays as light as stringRGBA.
+[[gnu::noinline]] void texto_cortado(Sint16 x, Sint16 y, String txt, size_t n,
+                                     Uint8 r, Uint8 g, Uint8 b) {
+    for (size_t k = 0; k < n; k++)
+        if (characterRGBA(ren, static_cast<Sint16>(x + static_cast<int>(FONTE_L * k)), y, txt[k],
+                          r, g, b, 255) != 0)
+            return;
+}
+
 }  // namespace
 
 /* ---- Drawing calls ----------------------------------------------------- */
@@ -342,9 +358,18 @@ void tela_triang(int x1, int y1, int x2, int y2, int x3, int y3,
                      canal(r), canal(g), canal(b), 255);
 }
 
+// Text that ends before the pen's last x goes to stringRGBA whole; longer
+// text is cut there (beyond any window's right edge).
 void tela_texto(int x, int y, String txt, double r, double g, double b) {
     if (txt == nullptr) return;
-    stringRGBA(ren, corta(x), corta(y), txt, canal(r), canal(g), canal(b), 255);
+    const Sint16 px = corta(x), py = corta(y);
+    const size_t cabem = static_cast<size_t>((PENA_MAX - px) / static_cast<int>(FONTE_L) + 1);
+    size_t n = 0;
+    while (n < cabem && txt[n] != '\0') n++;
+    if (n == cabem)
+        texto_cortado(px, py, txt, n, canal(r), canal(g), canal(b));
+    else
+        stringRGBA(ren, px, py, txt, canal(r), canal(g), canal(b), 255);
 }
 
 void tela_letra(int x, int y, char c, double r, double g, double b) {
@@ -357,6 +382,7 @@ void tela_letra(int x, int y, char c, double r, double g, double b) {
 // comes first so cached sounds play on a full cache, and the full test
 // before the load so a full cache never opens a file.
 void som_tocar(String arqwav) {
+    if (arqwav == nullptr) return;
     Mix_Chunk* wav = nullptr;
     for (int i = 0; i < nwavs && wav == nullptr; i++)
         if (wavs[i].arq == arqwav) wav = wavs[i].wav;

@@ -151,7 +151,8 @@ void tela_triang(int x1, int y1, int x2, int y2, int x3, int y3,
 /* Text in the 24 x 39 font, first cell's top-left at (x, y), 24 pixels per
  * byte, so n bytes are 24n pixels wide. Every byte is a glyph (no line
  * breaks); the background is left as it was; text past the window's edge
- * is cut off; a null txt draws nothing. The bytes are Latin-1, not UTF-8:
+ * is cut off, however long (the pen never wraps back over the start); a
+ * null txt draws nothing. The bytes are Latin-1, not UTF-8:
  * a c-cedilla typed in a UTF-8 source is stored as its two UTF-8 bytes,
  * "\xc3\xa7", and draws as two glyphs (A-tilde, section sign). Write the
  * Latin-1 code, "\xe7", or compile with -fexec-charset=ISO-8859-1 so that
@@ -169,7 +170,9 @@ void tela_letra(int x, int y, char c, double r, double g, double b);
 /* Play a WAV file once, mixed over whatever sounds (8 at a time at most).
  * The file is loaded on the first call with this address and kept: pass
  * text that stays put, such as a literal. At most 20 sounds per run. A
- * file that cannot be loaded prints one line and plays nothing.
+ * file that cannot be loaded plays nothing, takes no place and is tried
+ * again at the next call: each such call prints one line. A null arqwav
+ * does nothing.
  *
  * The cache is keyed by the text's address, never its content: a buffer
  * that held "a.wav" and then holds "b.wav" plays a.wav again, and a path

@@ -116,8 +116,7 @@ TEST_F(Hostil, JogosHostis) {
         std::vector<std::string> mensagem;
         bool por_shell = false;  // the game as sh -c "sleep 300 & exec game"
     } casos[] = {
-        {"window shrinks", "encolhe", {"-e", "frame 20 shot x"}, 3,
-         {"cannot read the window's picture (X error BadMatch", "the window was 320x240, it is now 50x50"}},
+        {"window shrinks", "encolhe", {"-e", "frame 20 shot x"}, 0, {"wrote "}},
         {"window hides", "esconde", {"-e", "frame 20 shot x"}, 3,
          {"cannot read the window's picture (X error BadMatch", "not visible"}},
         {"SIGTERM ignored", "ignora", {"-e", "frame 5 shot x"}, 3,
@@ -171,10 +170,10 @@ TEST_F(Hostil, MortosNoMeioDaCorrida) {
         // victim gets SIGKILL by pid; the tool's status is the script's.
         const std::string script =
             "\"$@\" & t=$!\n"
-            "i=0; until grep -q '^xvfb' \"$0/saida.txt\" 2>/dev/null; do sleep 0.1; i=$((i+1));"
+            "i=0; until grep -q '^xvfb' \"$0\"/.gui-captura-*/saida.txt 2>/dev/null; do sleep 0.1; i=$((i+1));"
             " [ $i -gt 600 ] && break; done\n"
             "sleep 0.5\n"
-            "v=$t; [ \"$QUEM\" = ferramenta ] || v=$(sed -n 's/^xvfb //p' \"$0/saida.txt\")\n"
+            "v=$t; [ \"$QUEM\" = ferramenta ] || v=$(sed -n 's/^xvfb //p' \"$0\"/.gui-captura-*/saida.txt)\n"
             // Only ever one process, by a pid above 1.
             "case \"$v\" in ''|*[!0-9]*|0|1) echo \"no pid to kill: '$v'\" >&2; kill -9 $t; exit 97;; esac\n"
             "kill -9 \"$v\"\n"

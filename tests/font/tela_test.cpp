@@ -88,6 +88,11 @@ std::vector<Celula> todos_os_codigos() {
     return v;
 }
 
+// Texts longer than the 16-bit pen reaches: their cells past x = 32767
+// would wrap to the left and land over the start (W over A, W over B).
+const std::string LONGO = std::string(2726, 'A') + std::string(40, 'W');
+const std::string DE_LONGE = std::string(2731, 'B') + std::string(1400, 'W');
+
 const Caso casos[] = {
     {"GameOver", [] { tela_texto(300, 250, "GAME OVER", 1, 1, 1); },
      celulas(300, 250, "GAME OVER", BRANCO)},
@@ -109,6 +114,10 @@ const Caso casos[] = {
      celulas(760, 250, "WXYZ", LARANJA)},
     {"CutAtTheLeftAndBottomEdges", [] { tela_texto(-12, 580, "MM", 1.0, 0.5, 0.0); },
      celulas(-12, 580, "MM", LARANJA)},
+    {"LongTextNeverWrapsOverItsStart", [] { tela_texto(100, 250, LONGO.c_str(), 1.0, 0.5, 0.0); },
+     celulas(100, 250, LONGO, LARANJA)},
+    {"LongTextFromTheFarLeft", [] { tela_texto(-32768, 100, DE_LONGE.c_str(), 1.0, 0.5, 0.0); },
+     celulas(-32768, 100, DE_LONGE, LARANJA)},
     {"EmptyStringDrawsNothing", [] { tela_texto(100, 100, "", 1.0, 0.5, 0.0); }, {}},
     {"NullTextDrawsNothing", [] { tela_texto(100, 100, nullptr, 1.0, 0.5, 0.0); }, {}},
     {"SignedCharSelectsHighGlyph", [] { tela_letra(50, 250, static_cast<char>(0xE9), 1.0, 0.5, 0.0); },

@@ -81,6 +81,8 @@ TEST_F(Instalado, ArquivosNoPrefixo) {
     EXPECT_TRUE(existe(prefixo + "/include/gui_ajuda.h"));
     EXPECT_TRUE(existe(lib() + "/cmake/gui/guiConfig.cmake"));
     EXPECT_TRUE(existe(lib() + "/pkgconfig/gui.pc"));
+    // The licence goes with the headers.
+    EXPECT_NE(processo::le_arquivo(prefixo + "/share/doc/gui/LICENSE").find("Copyright"), std::string::npos);
     EXPECT_FALSE(existe(prefixo + "/include/fonte.h")) << "the font data stays inside the framework";
     // The framework's installation carries no game.
     for (const char* jogo : {"/bin/skyrazer", "/games/skyrazer", "/lib/games/skyrazer/skyrazer"})
@@ -511,6 +513,45 @@ TEST_P(ForaDaArvore, ConstroiContraOInstaladoERoda) {
 
 INSTANTIATE_TEST_SUITE_P(Jogos, ForaDaArvore, testing::ValuesIn(casos()),
                          [](const testing::TestParamInfo<Fora>& i) { return std::string(i.param.nome); });
+
+// Another project adds the tree with add_subdirectory(): it gets the
+// framework alone, built with its own warnings and no package of ours, and
+// its game links with gui::gui and runs.
+TEST(Subprojeto, SoOFramework) {
+    Temporario tmp("sub");
+    ASSERT_FALSE(tmp.dir.empty()) << "no temporary folder";
+    const std::string b = tmp.dir + "/build";
+    Args conf = {GUI_CMAKE, "-S", GUI_SUBPROJETO_DIR, "-B", b, "-DGUI_RAIZ=" GUI_RAIZ,
+                 "-DJOGO=" GUI_FORA_DIR "/jogo.cpp", "-DCMAKE_CXX_COMPILER=" GUI_CXX,
+                 "-DCMAKE_BUILD_TYPE=Debug"};
+    const std::string san = GUI_SANITIZE_GAME_FLAGS;
+    if (!san.empty()) conf.push_back("-DCMAKE_EXE_LINKER_FLAGS=" + san);
+    processo::Resultado c;
+    ASSERT_TRUE(passo(conf, {}, &c));
+    EXPECT_FALSE(existe(b + "/CPackConfig.cmake")) << "CPack is set up in the other project";
+    // The other project's own settings are its own.
+    const std::string cache = processo::le_arquivo(b + "/CMakeCache.txt");
+    EXPECT_NE(cache.find("CMAKE_BUILD_TYPE:STRING=Debug"), std::string::npos);
+    processo::Resultado n;
+    ASSERT_TRUE(passo({GUI_CTEST, "--test-dir", b, "-N"}, {}, &n));
+    EXPECT_NE(n.saida.find("Total Tests: 0"), std::string::npos) << "the framework's tests came along\n" << n.saida;
+    processo::Resultado m;
+    ASSERT_TRUE(passo({GUI_CMAKE, "--build", b, "--verbose"}, {}, &m));
+    // The framework's warnings are on its own targets, not on the other project's.
+    const auto linha_de = [&](const std::string& fonte) {
+        std::istringstream in(m.saida);
+        for (std::string l; std::getline(in, l);)
+            if (l.find(fonte) != std::string::npos && l.find(" -c ") != std::string::npos) return l;
+        return std::string();
+    };
+    const std::string gui_cpp = linha_de("gui.cpp"), jogo_cpp = linha_de("jogo.cpp");
+    EXPECT_NE(gui_cpp.find("-Wshadow"), std::string::npos) << "gui.cpp: " << gui_cpp;
+    EXPECT_NE(jogo_cpp, "") << m.saida;
+    EXPECT_EQ(jogo_cpp.find("-Wshadow"), std::string::npos) << "jogo.cpp: " << jogo_cpp;
+    auto r = processo::executa({b + "/g"}, {}, 60);
+    EXPECT_EQ(r.status, 0) << descreve(r);
+    EXPECT_EQ(r.saida, "um quadro\n");
+}
 
 // The framework's only public definitions are the drawing calls, som_tocar,
 // gui_quit and main; the five callbacks are left for the game.

@@ -85,6 +85,21 @@ TEST(Cache, UmaCargaPorEndereco) {
     EXPECT_EQ(niveis(c), (std::vector<int>{1000, 1000, 1000}));
 }
 
+// A null name does nothing at all: no open, no message, no entry; the sounds
+// around it play as ever.
+TEST(Cache, NomeNuloNaoFazNada) {
+    cena::Cena c;
+    const std::string a = nivel(c, "a.wav", 1000);
+    c.nulo().tocar(0, a).espera(INTERVALO).nulo().nulo().tocar(0, a);
+    const auto r = roda(c);
+    EXPECT_EQ(r.saida, "");
+    EXPECT_TRUE(c.chamadas("erro").empty());
+    EXPECT_EQ(c.chamadas("SDL_RWFromFile").size(), 1u);
+    EXPECT_EQ(carregados(c).size(), 1u);
+    EXPECT_EQ(tocados(c).size(), 2u);
+    EXPECT_EQ(niveis(c), (std::vector<int>{1000, 1000}));
+}
+
 TEST(Cache, DoisBuffersComOMesmoCaminhoSaoDuasEntradas) {
     cena::Cena c;
     const std::string a = nivel(c, "a.wav", 1000);

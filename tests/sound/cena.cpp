@@ -29,6 +29,11 @@ Cena& Cena::tocar(int buffer, const std::string& caminho) {
     return *this;
 }
 
+Cena& Cena::nulo() {
+    passos.push_back("nulo");
+    return *this;
+}
+
 Cena& Cena::espera(int ms) {
     passos.push_back("espera " + std::to_string(ms));
     return *this;

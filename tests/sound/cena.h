@@ -30,6 +30,7 @@ struct Cena {
 
     // Script steps (see jogo_som.cpp).
     Cena& tocar(int buffer, const std::string& caminho);
+    Cena& nulo();
     Cena& espera(int ms);
     Cena& quadro();
     Cena& copia(const std::string& de, const std::string& para);

@@ -1,6 +1,7 @@
 // A game that plays sounds as a script says, then ends. SOM_ROTEIRO names
 // the script, one step a line:
 //   tocar N PATH     copy PATH into name buffer N, then som_tocar(buffer N)
+//   nulo             som_tocar(NULL)
 //   espera MS        keep running frames until MS more milliseconds of sound
 //                    have reached SDL_DISKAUDIOFILE (or of clock time when
 //                    nothing is recorded)
@@ -97,6 +98,8 @@ bool avanca() {
             }
             std::strcpy(nomes[n], caminho.c_str());
             som_tocar(nomes[n]);
+        } else if (cmd == "nulo") {
+            som_tocar(nullptr);
         } else if (cmd == "espera") {
             long ms = 0;
             in >> ms;

@@ -28,9 +28,9 @@
 //    reaches gui_tique (jogo_desenho adds up its ticks); Skyrazer's
 //    helicopter has not moved on.
 // 8. The page opened as a file says that it must be served.
-// 9. scripts/web serve: gzip-compressed pages with their types, no folder
-//    listing, no build files, no traceback on a NUL, one line when the port
-//    is taken.
+// 9. scripts/web serve on a real build: gzip-compressed pages with their
+//    types, no folder listing, no build files (the server's own cases are
+//    tests/scripts/servidor_test.py's).
 // 10. In a browser without WebGL, or without WebAssembly, the page says so.
 // Every page: no page error, and no request outside the page's folder.
 // Ends with 0 when all pass, 1 on a failure, 77 (skip) when the browser
@@ -770,9 +770,7 @@ async function casoServe(browser) {
   if (cru.status !== 200 || cru.h['content-encoding'] || cru.corpo.length !== fs.statSync(path.join(paginas, 'skyrazer.wasm')).size)
     erros.push('/skyrazer.wasm without Accept-Encoding is not sent as it is');
   for (const url of ['/', '/tests/', '/tests/web/', '/CMakeCache.txt', '/Makefile', '/cmake_install.cmake',
-                     '/CMakeFiles/', '/examples/gera_sons.js', '/node/package.json',
-                     '/../../../etc/passwd', '/%2e%2e/%2e%2e/etc/passwd', '/skyrazer.html%00.js',
-                     '/%00', '/%ff.html']) {
+                     '/CMakeFiles/', '/examples/gera_sons.js', '/node/package.json']) {
     const r = await pede(porta, url);
     if (r.status < 400) erros.push(`${url}: served (${r.status})`);
   }
@@ -783,17 +781,8 @@ async function casoServe(browser) {
     if (r.status < 400) erros.push(`CMakeFiles/${compilador}/CompilerIdCXX/a.out.js: served`);
   }
   if (/Traceback/.test(srv.erro())) erros.push(`a traceback: ${srv.erro().split('\n').slice(-3).join(' ')}`);
-  // The same port again: one line, a failure status.
-  const outra = spawn(WEB, ['serve', String(porta), paginas], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let dito = '';
-  outra.stdout.on('data', (d) => { dito += d; });
-  outra.stderr.on('data', (d) => { dito += d; });
-  const rc = await new Promise((r) => outra.on('exit', r));
-  const linhas = dito.trim().split('\n');
-  if (rc === 0 || linhas.length !== 1 || !/port|in use/i.test(dito))
-    erros.push(`a second server on the taken port ended with ${rc}, saying: ${dito.trim()}`);
   if (erros.length) falha(caso, erros.join('; '));
-  else passa(caso, `gzip with the right types, no listing, no build files, no traceback; port taken: "${linhas[0]}"`);
+  else passa(caso, 'gzip with the right types, no listing, no build files, no traceback');
   await casoRenomeada(browser);
   return { base: `http://127.0.0.1:${porta}/`, fecha: () => srv.p.kill('SIGINT') };
 }

@@ -6,6 +6,7 @@
 // This file reads the command line and checks everything it names before
 // the run; roteiro.cpp reads the timeline, corrida.cpp plays it, imagem.cpp
 // and gif.h write and compare the pictures.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@
 namespace {
 
 using roteiro::inteiro;
+using roteiro::mostra;
 using roteiro::nome_simples;
 
 using corrida::OK;
@@ -46,11 +48,18 @@ constexpr long ROTEIRO_MAX = 16L << 20;    // bytes of a timeline file
 
 // Output files of the tool's own, beside the shots.
 constexpr const char* SAIDA_JOGO = "saida.txt";
+constexpr const char* AUDIO = "audio.wav";
+// The run's private folder inside the output folder, removed at its end.
+constexpr const char* TEMPORARIO = "/.gui-captura-XXXXXX";
+constexpr size_t AUDIO_COMPARA_BYTES = size_t{1} << 20;  // read at once when comparing sound
 
 constexpr const char* AJUDA = R"(usage: gui-captura --saida DIR [options] [--] GAME [ARGS...]
 
-Plays GAME on a private X server (Xvfb), sends it the events of a timeline
-and saves its window's frames. Everything is written into DIR, nowhere else:
+Plays GAME on a private X server (Xvfb; only the tool and the game hold its
+cookie), sends it the events of a timeline and saves its window's frames.
+Everything is written into DIR, nowhere else, each file made whole in a
+private folder DIR/.gui-captura-* and renamed into place (a link at its
+name is replaced, never written through):
   NAME.png       each "shot NAME" of the timeline, cropped to the window
   NAME.diff.png  with --esperado, for each frame that differs
   saida.txt      what the game printed
@@ -67,11 +76,15 @@ Options:
                       frame N is the same picture on every run;
                       real: wall-clock times, no frame numbers
   --fps N             frames per second of the fixed clock (1 to 1000; 60)
-  --audio silencio|disco   silent (default) or its sound to audio.wav: on
-                      the fixed clock a sound started while frame N is drawn
-                      begins at N/FPS s and the file lasts (END + 1)/FPS s,
-                      END the last frame of the run; on the real clock SDL's
-                      disk driver writes it as it plays
+  --audio silencio|disco   silent (default) or its sound to audio.wav (at
+                      most 3600 s): on the fixed clock every output device
+                      the game opens (SDL_OpenAudioDevice or SDL_OpenAudio,
+                      by callback or SDL_QueueAudio; S16 stereo 44100 Hz,
+                      another format fails the run) is mixed in, a sound
+                      started while frame N is drawn begins at N/FPS s and
+                      the file lasts (END + 1)/FPS s, END the last frame of
+                      the run; on the real clock SDL's disk driver writes
+                      it as it plays
   --gif NAME          an animated GIF of the whole run
   --gif-fps N         GIF pictures per second (1 to 100; 10)
   --esperado DIR      compare each shot NAME with DIR/NAME.png; a mismatch
@@ -85,9 +98,10 @@ Options:
   --mascara FILE      pixels black or transparent in FILE are not compared
                       (DIR/NAME.mascara.png, if present, is used for NAME)
   --referencias       make or remake references: DIR gets the shots alone,
-                      and audio.wav with --audio disco (saida.txt goes at the
-                      end of a good run; no --gif or --esperado); PNGs in DIR
-                      that no shot made are named
+                      and audio.wav with --audio disco, all at once at the
+                      end of a good run (a failed or interrupted one leaves
+                      the old set as it was; saida.txt is not kept; no --gif
+                      or --esperado); PNGs in DIR that no shot made are named
   --dir DIR           the game's working directory (default: the current one)
   --tela WxH          the X server's screen (16 to 8192 each; 1024x768)
   --limite S          longest wait for the game at any point (1 to 86400 s; 60)
@@ -104,7 +118,8 @@ Timeline: "at SECONDS EVENT" or "frame N EVENT"; # starts a comment.
   drag BUTTON X1 Y1 X2 Y2 [D]    press at (X1, Y1), move in steps over D
                                  (frames or seconds, as the line; default
                                  10 frames or 0.2 s), release at (X2, Y2)
-  shot NAME                      save the frame as NAME.png (each name once)
+  shot NAME                      save the frame as NAME.png (each name once;
+                                 no ".diff" or ".mascara" in it)
   end                            end the run here (default: the last event);
                                  the earliest end counts, later lines are
                                  named in a warning
@@ -112,13 +127,16 @@ With the fixed clock, "at T" is frame round(T * FPS); frames count from 1
 to 10000000; a shot at frame N is the picture of frame N, and input at
 frame N reaches the game in frame N + 1; SDL's own timing (double clicks)
 keeps the real clock. With the real clock, times count from the window's
-appearance. Auto-repeat is off: a held key sends one press. Coordinates
-are -32768 to 32767; a drag has at most 10000 steps, a timeline 1000000
-events, a GIF 10000 pictures and 256 MiB.
+appearance. A window that grows or moves is shot and clicked where it is
+now; a game showing two windows fails the run. Auto-repeat is off: a held
+key sends one press. Coordinates are -32768 to 32767; a drag has at most
+10000 steps, a timeline 1000000 events, a GIF 10000 pictures and 256 MiB.
 
 Exit status: 0 all well, 1 a frame differs from its reference, 2 bad usage
-or timeline (refused before the run), 3 the run failed (the message says
-why; everything the run started has ended).
+or timeline (refused before the run, as are an input the run would write
+over and an output folder it cannot write into), 3 the run failed (the
+message says why; everything the run started has ended, also what the game
+started outside its process group, and nothing half written is left).
 )";
 
 struct Opcoes {
@@ -153,7 +171,7 @@ Opcoes le_opcoes(int argc, char** argv) {
         const std::string t = valor(opcao);
         if (!inteiro(t, min, max, &v))
             erro_uso(std::string(opcao) + " takes a whole number from " + std::to_string(min) + " to " +
-                     std::to_string(max) + ", not \"" + t + "\"");
+                     std::to_string(max) + ", not \"" + mostra(t) + "\"");
         return static_cast<int>(v);
     };
     for (; i < argc; i++) {
@@ -203,7 +221,7 @@ Opcoes le_opcoes(int argc, char** argv) {
             if (x == std::string::npos || !inteiro(v.substr(0, x), TELA_MIN, TELA_MAX, &w) ||
                 !inteiro(v.substr(x + 1), TELA_MIN, TELA_MAX, &h))
                 erro_uso("--tela is WIDTHxHEIGHT, each from " + std::to_string(TELA_MIN) + " to " +
-                         std::to_string(TELA_MAX) + ", not \"" + v + "\"");
+                         std::to_string(TELA_MAX) + ", not \"" + mostra(v) + "\"");
             s.tela_w = static_cast<int>(w);
             s.tela_h = static_cast<int>(h);
         } else if (a == "--limite") {
@@ -212,13 +230,13 @@ Opcoes le_opcoes(int argc, char** argv) {
             errno = 0;
             const double d = std::strtod(v.c_str(), &fim);
             if (v.empty() || *fim != '\0' || errno != 0 || !(d >= LIMITE_MIN_S && d <= LIMITE_MAX_S))
-                erro_uso("--limite takes seconds from 1 to 86400, not \"" + v + "\"");
+                erro_uso("--limite takes seconds from 1 to 86400, not \"" + mostra(v) + "\"");
             s.limite_s = d;
         } else if (a == "--") {
             i++;
             break;
         } else if (a.size() > 1 && a[0] == '-') {
-            erro_uso("unknown option " + a);
+            erro_uso("unknown option " + mostra(a));
         } else {
             break;
         }
@@ -263,37 +281,62 @@ void confere_mascara(const std::string& caminho, const corrida::Opcoes& s) {
     if (!imagem::le_png(caminho, &m, &porque)) erro_uso("cannot read the mask " + caminho + ": " + porque);
 }
 
-// The run's audio.wav against the reference's, sample for sample; true when
-// they match or there is no reference audio.
+// The run's audio.wav against the reference's, sample for sample, read a
+// piece at a time; true when they match or there is no reference audio.
 bool compara_audio(const std::string& saida, const std::string& esperado) {
-    const std::string ref = esperado + "/audio.wav", wav_ = saida + "/audio.wav";
+    const std::string ref = esperado + "/" + AUDIO, wav_ = saida + "/" + AUDIO;
     struct stat st;
     if (stat(ref.c_str(), &st) != 0) return true;
     std::ifstream fa(wav_, std::ios::binary), fb(ref, std::ios::binary);
-    const std::string a((std::istreambuf_iterator<char>(fa)), std::istreambuf_iterator<char>());
-    const std::string b((std::istreambuf_iterator<char>(fb)), std::istreambuf_iterator<char>());
-    const wav::Formato x = wav::le_cabecalho(a), y = wav::le_cabecalho(b);
+    std::string ha(wav::CABECALHO, '\0'), hb(wav::CABECALHO, '\0');
+    fa.read(&ha[0], static_cast<std::streamsize>(ha.size()));
+    fb.read(&hb[0], static_cast<std::streamsize>(hb.size()));
+    const wav::Formato x = wav::le_cabecalho(ha), y = wav::le_cabecalho(fb ? hb : std::string());
     if (!y.ok || y.freq != x.freq || y.canais != x.canais || y.bits != x.bits) {
         std::fprintf(stderr, "audio: DIFFERS: %s is not a WAV of the run's format (%u Hz, %u channels, 16 bits)\n",
                      ref.c_str(), x.freq, x.canais);
         return false;
     }
-    const size_t bloco = static_cast<size_t>(x.canais) * 2, n = std::min(a.size(), b.size());
-    size_t i = wav::CABECALHO;
-    while (i < n && a[i] == b[i]) i++;
-    if (i == a.size() && a.size() == b.size()) {
+    const size_t bloco = static_cast<size_t>(x.canais) * 2;
+    std::vector<char> a(AUDIO_COMPARA_BYTES), b(AUDIO_COMPARA_BYTES);
+    size_t iguais = 0, na = 0, nb = 0;  // bytes of samples equal so far; of each file
+    for (;;) {
+        fa.read(a.data(), static_cast<std::streamsize>(a.size()));
+        fb.read(b.data(), static_cast<std::streamsize>(b.size()));
+        const size_t ka = static_cast<size_t>(fa.gcount()), kb = static_cast<size_t>(fb.gcount());
+        const size_t k = std::min(ka, kb);
+        size_t i = 0;
+        while (i < k && a[i] == b[i]) i++;
+        iguais += i;
+        na += ka;
+        nb += kb;
+        if (i < k) {
+            std::fprintf(stderr, "audio: DIFFERS from %s from %.4f s on (sample frame %zu); the run's is %s\n",
+                         ref.c_str(), static_cast<double>(iguais / bloco) / x.freq, iguais / bloco, wav_.c_str());
+            return false;
+        }
+        if (ka < a.size() || kb < b.size()) break;
+    }
+    // One ended first: the rest of the other, only to say how long it is.
+    for (std::ifstream* f : {&fa, &fb})
+        while (*f) {
+            f->read(a.data(), static_cast<std::streamsize>(a.size()));
+            (f == &fa ? na : nb) += static_cast<size_t>(f->gcount());
+        }
+    if (na == nb) {
         std::printf("audio: matches %s\n", ref.c_str());
         return true;
     }
-    const double t = static_cast<double>((i - wav::CABECALHO) / bloco) / x.freq;
-    if (i == n)
-        std::fprintf(stderr, "audio: DIFFERS from %s: it lasts %.3f s, the run's %.3f s\n", ref.c_str(),
-                     static_cast<double>((b.size() - wav::CABECALHO) / bloco) / x.freq,
-                     static_cast<double>((a.size() - wav::CABECALHO) / bloco) / x.freq);
-    else
-        std::fprintf(stderr, "audio: DIFFERS from %s from %.4f s on (sample frame %zu); the run's is %s\n",
-                     ref.c_str(), t, (i - wav::CABECALHO) / bloco, wav_.c_str());
+    std::fprintf(stderr, "audio: DIFFERS from %s: it lasts %.3f s, the run's %.3f s\n", ref.c_str(),
+                 static_cast<double>(nb / bloco) / x.freq, static_cast<double>(na / bloco) / x.freq);
     return false;
+}
+
+// The file at caminho, by its real path, is NAME in the output folder
+// (whose real path is saida): an output of that name would replace it.
+bool seria_sobrescrito(const std::string& caminho, const std::string& saida, const std::string& nome) {
+    char real[PATH_MAX];
+    return !saida.empty() && realpath(caminho.c_str(), real) != nullptr && saida + "/" + nome == real;
 }
 
 // PNGs in the references' folder that no shot of this run made.
@@ -316,6 +359,10 @@ void nomeia_sobras(const std::string& dir, const std::vector<std::string>& fotos
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Standard input, output and error closed by the caller are /dev/null,
+    // so nothing the run opens (the X connection) takes their numbers.
+    for (int fd = open("/dev/null", O_RDWR); fd >= 0 && fd <= 2; fd = open("/dev/null", O_RDWR)) {
+    }
     // "wrote" and "DIFFERS" lines in the order they happen, also in a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Opcoes op = le_opcoes(argc, argv);
@@ -356,6 +403,40 @@ int main(int argc, char** argv) {
     }
     if (!op.mascara.empty()) confere_mascara(op.mascara, s);
 
+    // A sound longer than audio.wav may hold, refused now.
+    const double audio_s = s.fixo ? (plano.fim + 1) / s.fps : plano.fim;
+    if (s.disco && audio_s > corrida::AUDIO_MAX_S)
+        erro_uso("the run would record " + std::to_string(static_cast<long>(audio_s)) + " s of sound (at most " +
+                 std::to_string(static_cast<long>(corrida::AUDIO_MAX_S)) +
+                 " s with --audio disco): shorten the run");
+
+    // Nothing the run reads may be among what it writes.
+    {
+        char real_saida[PATH_MAX];
+        const std::string saida_real = realpath(s.saida.c_str(), real_saida) != nullptr ? real_saida : "";
+        std::vector<std::string> saidas = {SAIDA_JOGO};
+        if (s.disco) saidas.push_back(AUDIO);
+        if (!s.gif.empty()) saidas.push_back(s.gif);
+        std::vector<std::pair<std::string, std::string>> entradas;  // what, path
+        if (!op.roteiro.empty()) entradas.push_back({"the timeline", op.roteiro});
+        if (!op.mascara.empty()) entradas.push_back({"the mask", op.mascara});
+        if (s.jogo[0].find('/') != std::string::npos) entradas.push_back({"the game", s.jogo[0]});
+        if (!op.esperado.empty() && s.disco) entradas.push_back({"the reference", op.esperado + "/" + AUDIO});
+        for (const roteiro::Evento& e : plano.eventos) {
+            if (e.tipo != roteiro::Tipo::FOTO) continue;
+            saidas.push_back(e.nome + ".png");
+            if (op.esperado.empty()) continue;
+            saidas.push_back(e.nome + ".diff.png");
+            entradas.push_back({"the reference", op.esperado + "/" + e.nome + ".png"});
+            entradas.push_back({"the mask", op.esperado + "/" + e.nome + ".mascara.png"});
+        }
+        for (const auto& [que, caminho] : entradas)
+            for (const std::string& n : saidas)
+                if (seria_sobrescrito(caminho, saida_real, n))
+                    erro_uso(que + " " + mostra(caminho) + " is " + mostra(s.saida + "/" + n) +
+                             ", which the run writes: keep it out of the output folder");
+    }
+
     // The output folder: made if missing, never its parents.
     while (s.saida.size() > 1 && s.saida.back() == '/') s.saida.pop_back();
     if (stat(s.saida.c_str(), &st) != 0) {
@@ -366,6 +447,13 @@ int main(int argc, char** argv) {
     }
     char real[PATH_MAX];
     if (realpath(s.saida.c_str(), real) != nullptr) s.saida = real;
+    // The run's private folder: also a folder that cannot be written into
+    // is refused here, before anything starts.
+    std::string temporario = s.saida + TEMPORARIO;
+    if (mkdtemp(&temporario[0]) == nullptr)
+        erro_uso("cannot write into the output folder " + s.saida + ": " + std::strerror(errno));
+    s.temporario = temporario;
+    s.referencias = op.referencias;
     // A path to the game counts from here, not from the game's --dir.
     if (s.jogo[0].find('/') != std::string::npos && realpath(s.jogo[0].c_str(), real) != nullptr) s.jogo[0] = real;
 
@@ -377,7 +465,6 @@ int main(int argc, char** argv) {
     const int rc = corrida::roda(s, plano, &fotos);
     if (rc != OK) return rc;
     if (op.referencias) {
-        std::remove((s.saida + "/" + SAIDA_JOGO).c_str());
         nomeia_sobras(s.saida, fotos);
         return OK;
     }

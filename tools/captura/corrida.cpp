@@ -2,33 +2,42 @@
 // XTest, the fixed clock's socket and the loop over the timeline.
 //
 // Nothing it starts outlives it: Xvfb and the game die with it
-// (PR_SET_PDEATHSIG), the game runs in a process group of its own that is
-// killed whole at the end of every run, and a small guard process kills
-// that group and Xvfb should the tool itself be killed outright.
+// (PR_SET_PDEATHSIG); the game runs in a process group of its own that is
+// killed whole at the end of every run, with every process that carries
+// the run's mark in its environment and every orphan handed to the tool
+// (a child subreaper), so a child that left the group goes too; a small
+// guard process does the same, and removes Xvfb's socket and the run's
+// private folder, should the tool itself be killed outright.
+//
+// Everything is written into the run's private folder inside the output
+// folder first and renamed into place when whole: nothing is written
+// through a link already there, and a failed run leaves no half file.
 #include "corrida.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 
 #include "gif.h"
@@ -67,6 +76,14 @@ constexpr size_t GIF_BYTES_MAX = size_t{256} << 20;  // a GIF beyond this ends t
 // S16LE stereo 44100 Hz.
 constexpr int AUDIO_FREQ = 44100, AUDIO_CANAIS = 2;
 constexpr int AUDIO_BYTES = AUDIO_CANAIS * wav::BITS / 8;  // per sample frame
+constexpr size_t COPIA_BYTES = size_t{1} << 20;   // audio copied at once
+constexpr off_t RELATO_BYTES = 64 << 10;          // the game's output read for a message
+constexpr int RELATO_LINHAS = 30;
+// The run's mark in the environment of the game and all it starts.
+constexpr const char* MARCA = "GUI_CAPTURA_CORRIDA";
+constexpr int RODADAS_MAX = 200;   // rounds of ending what carries the mark
+constexpr const char* COOKIE = "MIT-MAGIC-COOKIE-1";
+constexpr size_t COOKIE_BYTES = 16;
 
 struct Janela {
     Window id = 0;
@@ -77,10 +94,14 @@ struct Janela {
 
 const Opcoes* op = nullptr;
 pid_t pid_xvfb = -1, pid_jogo = -1, pid_guarda = -1;
+// For the guard and the signal handler, set before either can need them.
+char temporario[4096] = "";  // the run's private folder
+char marca[64] = "";         // MARCA=value, as the environment holds it
+long num_x = -1;             // the private display's number
 int guarda = -1;           // pipe to the guard; its end is the tool's
 Display* dpy = nullptr;
 Janela jan;
-std::string saida_jogo;    // the game's output file
+std::string saida_jogo;    // the game's output file, in the private folder
 int canal = -1;            // fixed clock's socket
 bool jogo_acabou = false;  // reaped
 int status_jogo = 0;
@@ -94,11 +115,137 @@ double agora_s() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string le_arquivo(const std::string& caminho) {
-    std::ifstream f(caminho, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+// The last bytes of a file, at most n; *cortado when there was more.
+std::string fim_do_arquivo(const std::string& caminho, off_t n, bool* cortado) {
+    *cortado = false;
+    const int fd = open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    struct stat st;
+    std::string r;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        const off_t ini = st.st_size > n ? st.st_size - n : 0;
+        *cortado = ini > 0;
+        r.resize(static_cast<size_t>(st.st_size - ini));
+        const ssize_t k = pread(fd, &r[0], r.size(), ini);
+        r.resize(k > 0 ? static_cast<size_t>(k) : 0);
+    }
+    close(fd);
+    return r;
+}
+
+// The private folder's files and the folder itself removed; safe in a
+// signal handler and in the guard.
+void limpa_temporario() {
+    if (temporario[0] == '\0') return;
+    const int d = open(temporario, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+        char buf[4096];
+        for (;;) {
+            const long n = syscall(SYS_getdents64, d, buf, sizeof buf);
+            if (n <= 0) break;
+            for (long i = 0; i < n;) {
+                const dirent64* e = reinterpret_cast<const dirent64*>(buf + i);
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                    unlinkat(d, e->d_name, 0);
+                i += e->d_reclen;
+            }
+        }
+        close(d);
+    }
+    rmdir(temporario);
+}
+
+// Xvfb's socket and lock file, once it has gone without removing them
+// (killed outright): only while the lock names that very server.
+void limpa_x(long num, long pid) {
+    if (num < 0 || pid <= 1) return;
+    char trava[64], sock[64], b[32] = "";
+    std::snprintf(trava, sizeof trava, "/tmp/.X%ld-lock", num);
+    std::snprintf(sock, sizeof sock, "/tmp/.X11-unix/X%ld", num);
+    const int fd = open(trava, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return;
+    const ssize_t n = read(fd, b, sizeof b - 1);
+    close(fd);
+    if (n <= 0 || std::atol(b) != pid) return;
+    unlink(sock);
+    unlink(trava);
+}
+
+// A process's parent and state from /proc; false once it has gone.
+bool estado(pid_t pid, pid_t* pai, char* st) {
+    char caminho[64], b[512];
+    std::snprintf(caminho, sizeof caminho, "/proc/%ld/stat", static_cast<long>(pid));
+    const int fd = open(caminho, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t n = read(fd, b, sizeof b - 1);
+    close(fd);
+    if (n <= 0) return false;
+    b[n] = '\0';
+    const char* p = std::strrchr(b, ')');  // the command may hold spaces and parentheses
+    long pp = 0;
+    if (p == nullptr || std::sscanf(p + 1, " %c %ld", st, &pp) != 2) return false;
+    *pai = static_cast<pid_t>(pp);
+    return true;
+}
+
+// Whether the process's environment holds the run's mark.
+bool marcado(pid_t pid) {
+    char caminho[64];
+    std::snprintf(caminho, sizeof caminho, "/proc/%ld/environ", static_cast<long>(pid));
+    const int fd = open(caminho, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const size_t m = std::strlen(marca);
+    std::string e;
+    char b[8192];
+    for (ssize_t n; (n = read(fd, b, sizeof b)) > 0;) e.append(b, static_cast<size_t>(n));
+    close(fd);
+    for (size_t i = 0; i < e.size();) {
+        const size_t fim = e.find('\0', i);
+        const size_t k = (fim == std::string::npos ? e.size() : fim) - i;
+        if (k == m && e.compare(i, k, marca) == 0) return true;
+        i += k + 1;
+    }
+    return false;
+}
+
+// Ends every process that carries the run's mark and, in the tool, every
+// child but Xvfb and the guard (orphans come to it), reaping its own; true
+// when none is left.
+bool mata_marcados(bool na_ferramenta) {
+    if (marca[0] == '\0') return true;
+    const pid_t eu = getpid();
+    for (int rodada = 0; rodada < RODADAS_MAX; rodada++) {
+        bool algum = false;
+        DIR* d = opendir("/proc");
+        if (d == nullptr) return false;
+        while (const dirent* e = readdir(d)) {
+            char* fim = nullptr;
+            const long n = std::strtol(e->d_name, &fim, 10);
+            if (*fim != '\0' || n <= 1) continue;
+            const pid_t pid = static_cast<pid_t>(n);
+            pid_t pai = 0;
+            char st = 0;
+            if (pid == eu || pid == pid_xvfb || pid == pid_guarda || !estado(pid, &pai, &st)) continue;
+            const bool filho = na_ferramenta && pai == eu;
+            if (filho && st == 'Z') {
+                int status = 0;
+                if (waitpid(pid, &status, WNOHANG) == pid && pid == pid_jogo) {
+                    jogo_acabou = true;
+                    status_jogo = status;
+                }
+                continue;
+            }
+            if (st == 'Z') continue;
+            if (filho || marcado(pid)) {
+                kill(pid, SIGKILL);
+                algum = true;
+            }
+        }
+        closedir(d);
+        if (!algum) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 std::string ultimas_linhas(const std::string& texto, int n) {
@@ -163,7 +310,7 @@ void inicia_guarda() {
     for (int f = 0; f < 3; f++) dup2(nulo, f);
     for (int f = 3; f < 1024; f++)
         if (f != fd[0]) close(f);
-    long grupo = 0, xvfb = 0;
+    long grupo = 0, xvfb = 0, num = -1;
     std::string linha;
     for (char c = 0;;) {
         const ssize_t n = read(fd[0], &c, 1);
@@ -176,10 +323,26 @@ void inicia_guarda() {
         if (linha == "done") _exit(0);
         if (linha.size() > 2 && linha[0] == 'g') grupo = std::atol(linha.c_str() + 2);
         if (linha.size() > 2 && linha[0] == 'x') xvfb = std::atol(linha.c_str() + 2);
+        if (linha.size() > 2 && linha[0] == 'n') num = std::atol(linha.c_str() + 2);
         linha.clear();
     }
     if (grupo > 1) kill(static_cast<pid_t>(-grupo), SIGKILL);
-    if (xvfb > 1) kill(static_cast<pid_t>(xvfb), SIGKILL);
+    mata_marcados(false);
+    // SIGTERM first: Xvfb removes its socket itself; what it leaves is
+    // removed here once it has gone.
+    if (xvfb > 1) {
+        kill(static_cast<pid_t>(xvfb), SIGTERM);
+        pid_t pai = 0;
+        char st = 0;
+        const double fim = agora_s() + FIM_S / 2;
+        while (estado(static_cast<pid_t>(xvfb), &pai, &st) && st != 'Z' && agora_s() < fim)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ESPIA_MS));
+        kill(static_cast<pid_t>(xvfb), SIGKILL);
+        while (estado(static_cast<pid_t>(xvfb), &pai, &st) && st != 'Z' && agora_s() < fim + FIM_S / 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ESPIA_MS));
+        limpa_x(num, xvfb);
+    }
+    limpa_temporario();
     _exit(0);
 }
 
@@ -192,7 +355,8 @@ void diz_ao_guarda(const std::string& linha) {
     }
 }
 
-// The game's process group (its pid) ended whole, the game reaped.
+// The game's process group (its pid) ended whole, the game reaped, and
+// whatever it started elsewhere ended too.
 void encerra_jogo() {
     if (pid_jogo <= 1) return;
     kill(-pid_jogo, SIGKILL);
@@ -204,6 +368,7 @@ void encerra_jogo() {
             status_jogo = st;
         }
     }
+    mata_marcados(true);
     pid_jogo = -1;
 }
 
@@ -220,6 +385,7 @@ void encerra_xvfb() {
         kill(pid_xvfb, SIGKILL);
         espera_fim(pid_xvfb, FIM_S, &st);
     }
+    limpa_x(num_x, pid_xvfb);
     pid_xvfb = -1;
 }
 
@@ -237,6 +403,21 @@ void encerra_tudo() {
         espera_fim(pid_guarda, FIM_S, &st);
         pid_guarda = -1;
     }
+    limpa_temporario();
+}
+
+// A file of the private folder renamed into the output folder (replacing
+// what is there, a link included, never writing through it).
+bool publica(const std::string& nome, std::string* porque) {
+    const std::string de = std::string(temporario) + "/" + nome, para = op->saida + "/" + nome;
+    if (rename(de.c_str(), para.c_str()) == 0) return true;
+    *porque = std::strerror(errno);
+    return false;
+}
+
+// Where the message says the game's output is.
+std::string saida_mostrada() {
+    return op->referencias ? "not kept with --referencias" : op->saida + "/saida.txt";
 }
 
 // What the game did, what it printed and which windows there were.
@@ -251,9 +432,16 @@ std::string relato() {
         s += jogo_acabou ? "the game ended with " + status_texto(status_jogo) + "\n"
                          : "the game is still running (pid " + std::to_string(pid_jogo) + ")\n";
     }
-    const std::string out = le_arquivo(saida_jogo);
-    s += "--- what it printed (" + saida_jogo + ") ---\n";
-    s += out.empty() ? "(nothing)\n" : ultimas_linhas(out, 30) + (out.back() == '\n' ? "" : "\n");
+    bool cortado = false;
+    const std::string out = fim_do_arquivo(saida_jogo, RELATO_BYTES, &cortado);
+    s += "--- what it printed (" + saida_mostrada() + ") ---\n";
+    if (out.empty()) {
+        s += "(nothing)\n";
+    } else {
+        std::string fim = ultimas_linhas(out, RELATO_LINHAS);
+        if (cortado && fim.rfind("...\n", 0) != 0) fim = "...\n" + fim;
+        s += fim + (out.back() == '\n' ? "" : "\n");
+    }
     if (dpy != nullptr) {
         s += "--- windows on the display " + std::string(DisplayString(dpy)) + " ---\n";
         Window raiz, pai, *filhos = nullptr;
@@ -291,9 +479,13 @@ std::string relato() {
     return s;
 }
 
-// The run failed: why, the report, everything ended, status 3.
+// The run failed: why, the report, everything ended, status 3. The game's
+// output goes into place (not with --referencias); nothing else does.
 [[noreturn]] void falha(const std::string& msg) {
     std::fflush(stdout);
+    std::string porque;
+    if (!op->referencias && access(saida_jogo.c_str(), F_OK) == 0 && publica("saida.txt", &porque))
+        saida_jogo = op->saida + "/saida.txt";
     std::fprintf(stderr, "gui-captura: %s\n%s", msg.c_str(), relato().c_str());
     encerra_tudo();
     std::exit(FALHA);
@@ -362,12 +554,41 @@ void dorme_ate(double t) {
     }
 }
 
+// The run's own X authority file: one random cookie, for any display
+// number, in the private folder. Only the tool and the game know it.
+bool escreve_autoridade(const std::string& caminho) {
+    unsigned char c[COOKIE_BYTES];
+    if (getrandom(c, sizeof c, 0) != static_cast<ssize_t>(sizeof c)) return false;
+    std::string e;
+    auto campo = [&](const void* b, size_t n) {
+        e += static_cast<char>(n >> 8);
+        e += static_cast<char>(n & 0xff);
+        e.append(static_cast<const char*>(b), n);
+    };
+    e += "\xff\xff";  // FamilyWild: any address
+    campo("", 0);      // address
+    campo("", 0);      // display number: any
+    campo(COOKIE, std::strlen(COOKIE));
+    campo(c, sizeof c);
+    const int fd = open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool ok = write(fd, e.data(), e.size()) == static_cast<ssize_t>(e.size());
+    return close(fd) == 0 && ok;
+}
+
 bool inicia_xvfb() {
+    const std::string autoridade = std::string(temporario) + "/xauthority";
+    if (!escreve_autoridade(autoridade)) {
+        std::fprintf(stderr, "gui-captura: cannot write the X server's cookie %s: %s\n", autoridade.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    setenv("XAUTHORITY", autoridade.c_str(), 1);
     int fd[2];
     if (pipe2(fd, O_CLOEXEC) != 0) return false;
-    // Xvfb's messages go to a file without a name in the output folder,
+    // Xvfb's messages go to a file without a name in the private folder,
     // read back only when it fails.
-    const int log = open(op->saida.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const int log = open(temporario, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     const pid_t pai = getpid();
     pid_xvfb = fork();
     if (pid_xvfb == 0) {
@@ -379,8 +600,8 @@ bool inicia_xvfb() {
         const int escrita = dup(fd[1]);  // without close-on-exec
         const std::string tela = std::to_string(op->tela_w) + "x" + std::to_string(op->tela_h) + "x24";
         const std::string dfd = std::to_string(escrita);
-        execlp("Xvfb", "Xvfb", "-displayfd", dfd.c_str(), "-screen", "0", tela.c_str(), "-nolisten", "tcp",
-               "+extension", "GLX", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", dfd.c_str(), "-auth", autoridade.c_str(), "-screen", "0",
+               tela.c_str(), "-nolisten", "tcp", "+extension", "GLX", static_cast<char*>(nullptr));
         std::fprintf(stderr, "cannot run Xvfb: %s\n", std::strerror(errno));
         _exit(127);
     }
@@ -415,6 +636,8 @@ bool inicia_xvfb() {
         return false;
     }
     if (log >= 0) close(log);
+    num_x = std::atol(num.c_str());
+    diz_ao_guarda("n " + num);
     const std::string display = ":" + num;
     XSetErrorHandler(ao_erro_x);
     XSetIOErrorHandler(ao_fim_do_x);
@@ -442,7 +665,7 @@ bool inicia_jogo() {
     int par[2] = {-1, -1};
     if (op->fixo && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par) != 0) return false;
     canal = par[0];
-    const int out = open(saida_jogo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = open(saida_jogo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (out < 0) {
         std::fprintf(stderr, "gui-captura: cannot write %s: %s\n", saida_jogo.c_str(), std::strerror(errno));
         return false;
@@ -480,14 +703,16 @@ bool inicia_jogo() {
             _exit(127);
         }
         for (const Padrao& p : AMBIENTE_PADRAO) setenv(p.nome, p.valor, 0);
+        putenv(marca);
         setenv("SDL_VIDEODRIVER", "x11", 1);
+        const std::string raw = std::string(temporario) + "/audio.raw";
         if (op->disco && op->fixo) {
             // The clock feeds the audio by the frames into the file.
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv(relogio::ENV_AUDIO, (op->saida + "/audio.raw").c_str(), 1);
+            setenv(relogio::ENV_AUDIO, raw.c_str(), 1);
         } else if (op->disco) {
             setenv("SDL_AUDIODRIVER", "disk", 1);
-            setenv("SDL_DISKAUDIOFILE", (op->saida + "/audio.raw").c_str(), 1);
+            setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
         } else {
             setenv("SDL_AUDIODRIVER", "dummy", 1);
         }
@@ -496,6 +721,17 @@ bool inicia_jogo() {
             setenv(relogio::ENV_CANAL, std::to_string(c).c_str(), 1);
             setenv(relogio::ENV_PARAR, "1", 1);
             setenv(relogio::ENV_FPS, std::to_string(op->fps).c_str(), 1);
+            // The loader splits LD_PRELOAD at spaces and colons: a path
+            // holding one is given as a descriptor open on the library.
+            if (relogio_so.find_first_of(" \t:") != std::string::npos) {
+                const int so = open(relogio_so.c_str(), O_RDONLY);  // without close-on-exec
+                if (so < 0) {
+                    std::fprintf(stderr, "gui-captura: cannot read the fixed clock %s: %s\n", relogio_so.c_str(),
+                                 std::strerror(errno));
+                    _exit(127);
+                }
+                relogio_so = "/proc/self/fd/" + std::to_string(so);
+            }
             const char* antes = std::getenv("LD_PRELOAD");
             setenv("LD_PRELOAD", (relogio_so + (antes && *antes ? std::string(":") + antes : "")).c_str(), 1);
         }
@@ -516,7 +752,8 @@ bool inicia_jogo() {
 
 // The game's visible top-level window, found by its _NET_WM_PID. After a
 // presented frame (fixed clock) the window is final; before it, one is taken
-// once it has stayed the same for ESTAVEL_S.
+// once it has stayed the same for ESTAVEL_S. A game showing more than one
+// fails the run: which is meant cannot be told.
 bool acha_janela(double limite_s) {
     const Atom net_pid = XInternAtom(dpy, "_NET_WM_PID", False);
     const double fim = agora_s() + limite_s;
@@ -525,9 +762,10 @@ bool acha_janela(double limite_s) {
     do {
         Window raiz, pai, *filhos = nullptr;
         unsigned n = 0;
+        int visiveis = 0;
         jan = {};
         if (XQueryTree(dpy, DefaultRootWindow(dpy), &raiz, &pai, &filhos, &n)) {
-            for (unsigned i = 0; i < n && jan.id == 0; i++) {
+            for (unsigned i = 0; i < n; i++) {
                 Atom tipo;
                 int formato;
                 unsigned long ni, resta;
@@ -539,7 +777,8 @@ bool acha_janela(double limite_s) {
                     XFree(dados);
                 }
                 XWindowAttributes a;
-                if (pid == pid_jogo && XGetWindowAttributes(dpy, filhos[i], &a) && a.map_state == IsViewable)
+                if (pid == pid_jogo && XGetWindowAttributes(dpy, filhos[i], &a) && a.map_state == IsViewable &&
+                    ++visiveis == 1)
                     jan = {filhos[i], a.x, a.y, a.width, a.height};
             }
             if (filhos) XFree(filhos);
@@ -549,7 +788,12 @@ bool acha_janela(double limite_s) {
             candidata = jan;
             desde = agora_s();
         }
-        if (jan.id != 0 && (op->fixo || agora_s() - desde >= ESTAVEL_S)) return true;
+        if (jan.id != 0 && (op->fixo || agora_s() - desde >= ESTAVEL_S)) {
+            if (visiveis > 1)
+                falha("the game shows " + std::to_string(visiveis) +
+                      " windows: gui-captura shoots one, and cannot tell which is meant");
+            return true;
+        }
         if (!vivo()) return false;
         confere_xvfb();
         std::this_thread::sleep_for(std::chrono::milliseconds(ESPIA_MS));
@@ -575,6 +819,7 @@ bool espera_quadro(long q) {
             linha += c;
             continue;
         }
+        if (!linha.empty() && linha[0] == relogio::RECUSA) falha("the fixed clock: " + linha.substr(1));
         if (linha.size() == 1 && linha[0] == relogio::ESPERA) {
             relogio_esperou = true;
             linha.clear();
@@ -598,7 +843,20 @@ bool responde(long q) {
     return write(canal, s.data(), s.size()) == static_cast<ssize_t>(s.size());
 }
 
+// The window's place and size as they are now: it may have grown or moved.
+// One no longer viewable keeps its last ones (reading its picture fails).
+void rele_janela() {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, jan.id, &a) && a.map_state == IsViewable) {
+        jan.x = a.x;
+        jan.y = a.y;
+        jan.w = a.width;
+        jan.h = a.height;
+    }
+}
+
 Imagem captura() {
+    rele_janela();
     Imagem im;
     XImage* x = XGetImage(dpy, jan.id, 0, 0, static_cast<unsigned>(jan.w), static_cast<unsigned>(jan.h), AllPlanes,
                           ZPixmap);
@@ -643,6 +901,7 @@ void executa(const Evento& e, gif::Gif* g, std::vector<std::string>* fotos) {
         break;
     }
     case Tipo::MOVE:
+        rele_janela();
         XTestFakeMotionEvent(dpy, DefaultScreen(dpy), jan.x + e.x, jan.y + e.y, CurrentTime);
         break;
     case Tipo::APERTA:
@@ -650,9 +909,12 @@ void executa(const Evento& e, gif::Gif* g, std::vector<std::string>* fotos) {
         XTestFakeButtonEvent(dpy, static_cast<unsigned>(e.botao), e.tipo == Tipo::APERTA, CurrentTime);
         break;
     case Tipo::FOTO: {
-        const std::string caminho = op->saida + "/" + e.nome + ".png";
+        const std::string nome = e.nome + ".png", caminho = std::string(temporario) + "/" + nome;
         std::string porque;
-        if (!imagem::escreve_png(caminho, captura(), &porque)) falha("cannot write " + caminho + ": " + porque);
+        if (!imagem::escreve_png(caminho, captura(), &porque))
+            falha("cannot write " + op->saida + "/" + nome + ": " + porque);
+        // References go into place together, at the end of a good run.
+        if (!op->referencias && !publica(nome, &porque)) falha("cannot write " + op->saida + "/" + nome + ": " + porque);
         fotos->push_back(e.nome);
         break;
     }
@@ -669,28 +931,53 @@ void executa(const Evento& e, gif::Gif* g, std::vector<std::string>* fotos) {
     confere_x();
 }
 
-// audio.raw to audio.wav. On the fixed clock it holds (fim + 1) / FPS s
-// exactly: cut, or filled with silence if the game ended first.
-void grava_audio(double fim) {
-    const std::string raw = op->saida + "/audio.raw", wav_ = op->saida + "/audio.wav";
-    std::string pcm = le_arquivo(raw);
-    std::remove(raw.c_str());
+// audio.raw to audio.wav, copied a piece at a time. On the fixed clock it
+// holds (fim + 1) / FPS s exactly: the clock writes a sample frame for
+// every one of them (silence while no device is open), so less is a
+// failure; more is cut. On the real clock it is what the disk driver wrote,
+// none when the game opened no sound.
+double grava_audio(double fim) {
+    const std::string raw = std::string(temporario) + "/audio.raw", nome = "audio.wav",
+                      wav_ = std::string(temporario) + "/" + nome, destino = op->saida + "/" + nome;
+    const int in = open(raw.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st = {};
+    if (in < 0 && (op->fixo || errno != ENOENT)) falha("cannot read the sound " + raw + ": " + std::strerror(errno));
+    if (in >= 0 && fstat(in, &st) != 0) falha("cannot read the sound " + raw + ": " + std::strerror(errno));
+    const auto teto = static_cast<uint64_t>(AUDIO_MAX_S * AUDIO_FREQ) * AUDIO_BYTES;
+    uint64_t bytes = std::min<uint64_t>(static_cast<uint64_t>(st.st_size) / AUDIO_BYTES * AUDIO_BYTES, teto);
     if (op->fixo) {
-        const auto amostras = static_cast<size_t>((static_cast<long long>(fim) + 1) * AUDIO_FREQ / op->fps);
-        pcm.resize(amostras * AUDIO_BYTES, '\0');
+        const uint64_t quer = static_cast<uint64_t>((static_cast<long long>(fim) + 1) * AUDIO_FREQ / op->fps) *
+                              AUDIO_BYTES;
+        if (bytes < quer)
+            falha("the fixed clock wrote " + segundos(static_cast<double>(bytes) / AUDIO_BYTES / AUDIO_FREQ) +
+                  " of sound, not the " + segundos(static_cast<double>(quer) / AUDIO_BYTES / AUDIO_FREQ) +
+                  " the run lasted");
+        bytes = quer;
     }
-    pcm.resize(pcm.size() / AUDIO_BYTES * AUDIO_BYTES);
-    const auto h = wav::cabecalho(AUDIO_FREQ, AUDIO_CANAIS, static_cast<uint32_t>(pcm.size()));
-    std::FILE* f = std::fopen(wav_.c_str(), "wb");
-    bool ok = f != nullptr && std::fwrite(h.data(), 1, h.size(), f) == h.size() &&
-              std::fwrite(pcm.data(), 1, pcm.size(), f) == pcm.size() && std::fflush(f) == 0;
-    const int causa = errno;
-    if (f != nullptr && std::fclose(f) != 0) ok = false;
-    if (!ok) {
-        std::remove(wav_.c_str());
-        falha("cannot write " + wav_ + ": " + std::strerror(causa != 0 ? causa : EIO));
+    const auto h = wav::cabecalho(AUDIO_FREQ, AUDIO_CANAIS, static_cast<uint32_t>(bytes));
+    const int out = open(wav_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool ok = out >= 0 && write(out, h.data(), h.size()) == static_cast<ssize_t>(h.size());
+    std::vector<char> b(COPIA_BYTES);
+    for (uint64_t feito = 0; ok && feito < bytes;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(b.size(), bytes - feito));
+        const ssize_t k = pread(in, b.data(), n, static_cast<off_t>(feito));
+        if (k <= 0) {
+            if (k == 0) errno = EIO;
+            ok = false;
+            break;
+        }
+        ok = write(out, b.data(), static_cast<size_t>(k)) == k;
+        feito += static_cast<uint64_t>(k);
     }
-    std::printf("wrote %s (%.2f s)\n", wav_.c_str(), static_cast<double>(pcm.size()) / AUDIO_BYTES / AUDIO_FREQ);
+    int causa = errno;
+    if (out >= 0 && close(out) != 0 && ok) {
+        ok = false;
+        causa = errno;
+    }
+    if (in >= 0) close(in);
+    unlink(raw.c_str());
+    if (!ok) falha("cannot write " + destino + ": " + std::strerror(causa != 0 ? causa : EIO));
+    return static_cast<double>(bytes) / AUDIO_BYTES / AUDIO_FREQ;
 }
 
 }  // namespace
@@ -701,11 +988,19 @@ void encerra_filhos() {
         kill(pid_jogo, SIGKILL);
     }
     if (pid_xvfb > 1) kill(pid_xvfb, SIGTERM);
+    limpa_temporario();
 }
 
 int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>* fotos) {
     op = &o;
-    saida_jogo = o.saida + "/saida.txt";
+    std::snprintf(temporario, sizeof temporario, "%s", o.temporario.c_str());
+    saida_jogo = o.temporario + "/saida.txt";
+    unsigned char r[8] = {};
+    if (getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) std::memcpy(r, &o, std::min(sizeof r, sizeof &o));
+    std::snprintf(marca, sizeof marca, "%s=%ld-%02x%02x%02x%02x%02x%02x%02x%02x", MARCA, static_cast<long>(getpid()),
+                  r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
+    // Orphans of the game come to the tool, which ends them.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     inicia_guarda();
     if (!inicia_xvfb()) {
         encerra_tudo();
@@ -782,13 +1077,25 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
     if (!(WIFEXITED(status_jogo) && WEXITSTATUS(status_jogo) == 0) && !por_sigterm)
         falha("the run ended badly");
 
-    if (o.disco) grava_audio(fim);
-    if (!o.gif.empty()) {
-        const std::string caminho = o.saida + "/" + o.gif;
-        std::string porque;
-        if (!g.grava(caminho, &porque)) falha("cannot write " + caminho + ": " + porque);
-        std::printf("wrote %s\n", caminho.c_str());
+    // Everything whole in the private folder first, then into place: the
+    // references as one set, so a failed remake leaves the old one.
+    std::string porque;
+    const double audio_s = o.disco ? grava_audio(fim) : 0;
+    if (!o.gif.empty() && !g.grava(std::string(temporario) + "/" + o.gif, &porque))
+        falha("cannot write " + o.saida + "/" + o.gif + ": " + porque);
+    if (!o.referencias) {
+        if (!publica("saida.txt", &porque)) falha("cannot write " + o.saida + "/saida.txt: " + porque);
+        saida_jogo = o.saida + "/saida.txt";
     }
+    std::vector<std::string> nomes;
+    if (o.referencias)
+        for (const std::string& n : *fotos) nomes.push_back(n + ".png");
+    if (o.disco) nomes.push_back("audio.wav");
+    if (!o.gif.empty()) nomes.push_back(o.gif);
+    for (const std::string& n : nomes)
+        if (!publica(n, &porque)) falha("cannot write " + o.saida + "/" + n + ": " + porque);
+    if (o.disco) std::printf("wrote %s/audio.wav (%.2f s)\n", o.saida.c_str(), audio_s);
+    if (!o.gif.empty()) std::printf("wrote %s/%s\n", o.saida.c_str(), o.gif.c_str());
     for (const std::string& n : *fotos) std::printf("wrote %s/%s.png\n", o.saida.c_str(), n.c_str());
     encerra_tudo();
     return OK;

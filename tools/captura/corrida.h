@@ -14,6 +14,8 @@ constexpr int OK = 0, DIFERE = 1, USO = 2, FALHA = 3;
 
 struct Opcoes {
     std::string saida;         // output folder, absolute
+    std::string temporario;    // the run's private folder inside it, made by the caller
+    bool referencias = false;  // the outputs go into saida only at the end of a good run
     std::vector<std::string> jogo;  // the game's argv
     std::string dir;           // the game's working directory, or ""
     std::string gif;           // GIF file name in saida, or ""
@@ -29,7 +31,11 @@ struct Opcoes {
 // started has ended.
 int roda(const Opcoes& op, const roteiro::Plano& plano, std::vector<std::string>* fotos);
 
-// Ends everything the run started; safe in a signal handler.
+// Longest sound a run may record into audio.wav, seconds.
+constexpr double AUDIO_MAX_S = 3600;
+
+// Ends everything the run started and removes its private folder; safe in
+// a signal handler.
 void encerra_filhos();
 
 // The environment the game gets unless the caller's sets it: name, value.

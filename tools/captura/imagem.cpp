@@ -2,6 +2,8 @@
 #include "imagem.h"
 
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +27,35 @@ bool termina_com(const std::string& s, const std::string& fim) {
 // A pixel left out of the comparison: black or transparent in the mask.
 bool mascarado(const uint8_t* k) {
     return k[3] == 0 || (k[0] == 0 && k[1] == 0 && k[2] == 0);
+}
+
+// A 16-bit PNG with no chunk saying its colour space (gAMA, sRGB, iCCP,
+// cHRM): libpng's simple reader would take its values as linear light and
+// convert them; they are read as they stand instead. Only the chunks'
+// headers before the pixels are read.
+bool dezesseis_sem_cor(const std::string& caminho) {
+    std::FILE* f = std::fopen(caminho.c_str(), "rb");
+    if (f == nullptr) return false;
+    unsigned char b[8];
+    bool dezesseis = false, cor = false;
+    if (std::fread(b, 1, 8, f) == 8) {
+        for (int i = 0; i < 1000 && std::fread(b, 1, 8, f) == 8; i++) {
+            const long n = static_cast<long>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
+            const std::string tipo(reinterpret_cast<const char*>(b + 4), 4);
+            if (tipo == "IDAT" || n < 0) break;
+            if (tipo == "gAMA" || tipo == "sRGB" || tipo == "iCCP" || tipo == "cHRM") cor = true;
+            if (tipo == "IHDR") {
+                unsigned char d[13];
+                if (n != 13 || std::fread(d, 1, 13, f) != 13) break;
+                dezesseis = d[8] == 16;
+                std::fseek(f, 4, SEEK_CUR);
+                continue;
+            }
+            if (std::fseek(f, n + 4, SEEK_CUR) != 0) break;
+        }
+    }
+    std::fclose(f);
+    return dezesseis && !cor;
 }
 
 }  // namespace
@@ -85,6 +116,27 @@ bool le_png(const std::string& caminho, Imagem* im, std::string* porque, int w_e
         png_image_free(&p);
         return false;
     }
+    if (dezesseis_sem_cor(caminho)) {
+        // Linear in, linear out: no conversion but alpha premultiplied,
+        // undone here; each value to 8 bits by rounding.
+        p.format = PNG_FORMAT_LINEAR_RGB_ALPHA;
+        std::vector<uint16_t> v(PNG_IMAGE_SIZE(p) / 2);
+        if (!png_image_finish_read(&p, nullptr, v.data(), 0, nullptr)) {
+            *porque = p.message;
+            png_image_free(&p);
+            return false;
+        }
+        im->rgba.resize(v.size());
+        for (size_t i = 0; i < v.size(); i += 4) {
+            const uint32_t a = v[i + 3];
+            for (size_t k = 0; k < 4; k++) {
+                uint32_t c = v[i + k];
+                if (k < 3) c = a == 0 ? 0 : std::min<uint32_t>(65535, (c * 65535 + a / 2) / a);
+                im->rgba[i + k] = static_cast<uint8_t>((c * 255 + 32767) / 65535);
+            }
+        }
+        return true;
+    }
     p.format = PNG_FORMAT_RGBA;
     im->rgba.assign(PNG_IMAGE_SIZE(p), 0);
     if (!png_image_finish_read(&p, nullptr, im->rgba.data(), 0, nullptr)) {
@@ -104,18 +156,29 @@ bool escreve_png(const std::string& caminho, const Imagem& im, std::string* porq
     p.width = static_cast<png_uint_32>(im.w);
     p.height = static_cast<png_uint_32>(im.h);
     p.format = PNG_FORMAT_RGB;
-    std::FILE* f = std::fopen(caminho.c_str(), "wb");
+    // A new file beside it, renamed over it when whole: never written
+    // through a link already at its name, never left half written.
+    const size_t barra = caminho.rfind('/');
+    std::string novo = barra == std::string::npos ? "." : caminho.substr(0, barra);
+    novo += "/." + caminho.substr(barra == std::string::npos ? 0 : barra + 1) + ".XXXXXX";
+    const int fd = mkstemp(&novo[0]);
+    std::FILE* f = fd >= 0 && fchmod(fd, 0644) == 0 ? fdopen(fd, "wb") : nullptr;
     if (f == nullptr) {
         *porque = std::strerror(errno);
+        if (fd >= 0) {
+            close(fd);
+            unlink(novo.c_str());
+        }
         return false;
     }
     const bool escrito = png_image_write_to_stdio(&p, f, 0, rgb.data(), 0, nullptr) != 0;
     const bool erro_f = std::ferror(f) != 0 || std::fflush(f) != 0;
     const int causa = errno;
     const bool fechado = std::fclose(f) == 0;
-    if (escrito && !erro_f && fechado) return true;
-    *porque = !escrito && !erro_f ? std::string(p.message) : std::strerror(causa != 0 ? causa : EIO);
-    std::remove(caminho.c_str());
+    if (escrito && !erro_f && fechado && rename(novo.c_str(), caminho.c_str()) == 0)
+        return true;
+    *porque = !escrito && !erro_f ? std::string(p.message) : std::strerror(causa != 0 ? causa : errno != 0 ? errno : EIO);
+    unlink(novo.c_str());
     return false;
 }
 

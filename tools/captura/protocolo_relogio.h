@@ -29,6 +29,11 @@ constexpr char FIM_DE_LINHA = '\n';
 // reads the clock again and again without presenting: it waits on a clock
 // that only advances when it presents.
 constexpr char ESPERA = '?';
+// A line the clock writes, instead of a frame number, when it cannot do
+// what the run asked (record a sound it cannot take, write the sound's
+// file): the character, then why. The run fails with it.
+constexpr char RECUSA = '!';
+constexpr int RECUSA_MAX = 512;           // bytes of such a line
 constexpr unsigned long long NENHUM = 0;  // "run freely"
 constexpr int LINHA_MAX = 24;             // digits of a frame number and the line break
 

@@ -10,11 +10,15 @@
 //                      waits for a line with the next frame to stop at
 //                      ("0": none); protocolo_relogio.h
 //   GUI_RELOGIO_PARAR  the first frame to stop at (default none)
-//   GUI_RELOGIO_AUDIO  a file for the game's sound: the audio device is fed
-//                      by the frames, not by its own thread. Each present
+//   GUI_RELOGIO_AUDIO  a file for the game's sound, S16LE stereo 44100 Hz:
+//                      every output device (SDL_OpenAudioDevice or
+//                      SDL_OpenAudio, with a callback or SDL_QueueAudio) is
+//                      fed by the frames, not by its own thread. Each present
 //                      mixes the next 1/FPS s (the first one also writes
 //                      1/FPS s of silence first), so a sound started while
-//                      frame N is drawn begins at N / FPS s of the file.
+//                      frame N is drawn begins at N / FPS s of the file;
+//                      silence while no device is open. What it cannot
+//                      record (another format) or write it tells the driver.
 //
 // SDL's own internal timing (vsync, SDL_Delay, double-click detection) keeps
 // the real clock; only the calls a game makes see the fixed one.
@@ -27,6 +31,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -34,6 +39,9 @@
 #include "protocolo_relogio.h"
 
 namespace {
+
+bool escreve(int fd, const char* s, size_t n);
+void recusa(const char* a, const char* b = "", const char* c = "", const char* d = "");
 
 constexpr Uint64 FPS_PADRAO = relogio::FPS_PADRAO;
 constexpr time_t EPOCA = 946684800;  // what time() says at frame 0: 2000-01-01 UTC
@@ -49,15 +57,27 @@ constexpr Uint64 LEITURAS_ESPERA = 1000000;
 Uint64 leituras = 0;     // clock readings since the last present
 bool avisou = false;     // the driver has been told of such a wait
 
-// The audio device fed by the frames (GUI_RELOGIO_AUDIO).
+// The audio fed by the frames (GUI_RELOGIO_AUDIO): every output device the
+// game opens, by callback or by queue, mixed into one file of the format
+// the driver writes (S16LE stereo 44100 Hz); silence while none is open.
 int audio = -1;                        // the file, -1 when none
-SDL_AudioDeviceID dispositivo = 0;     // the device opened, 0 when none
-SDL_AudioCallback mistura = nullptr;   // the game's (the mixer's) callback
-void* mistura_dados = nullptr;
-SDL_AudioSpec formato = {};            // what the device was opened with
+const char* audio_nome = "";
+constexpr int AUDIO_FREQ = 44100, AUDIO_CANAIS = 2;
+constexpr int POR_AMOSTRA = AUDIO_CANAIS * 2;  // bytes of a sample frame
+struct Dispositivo {
+    SDL_AudioDeviceID id = 0;          // 0: a free slot
+    SDL_AudioCallback mistura = nullptr;  // the game's callback; none for a queue
+    void* dados = nullptr;
+    Uint8* fila = nullptr;             // SDL_QueueAudio's bytes not yet played
+    Uint32 na_fila = 0, capacidade = 0;
+};
+constexpr int DISPOSITIVOS_MAX = 8;
+constexpr Uint32 FILA_MAX = 256u << 20;  // bytes queued on one device
+Dispositivo dispositivos[DISPOSITIVOS_MAX];
 Uint64 amostras = 0;                   // sample frames written so far
 constexpr int BLOCO_MAX = 1 << 16;     // bytes mixed at once
 Uint8 bloco[BLOCO_MAX];
+Uint8 parte[BLOCO_MAX];
 
 Uint64 numero(const char* nome, Uint64 padrao) {
     const char* v = std::getenv(nome);
@@ -76,10 +96,12 @@ void configura() {
     canal = c <= 0x7fffffff ? static_cast<int>(c) : -1;
     parar = numero(relogio::ENV_PARAR, relogio::NENHUM);
     const char* a = std::getenv(relogio::ENV_AUDIO);
-    if (a != nullptr && *a != '\0') audio = open(a, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (a != nullptr && *a != '\0') {
+        audio_nome = a;
+        audio = open(a, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (audio < 0) recusa("cannot write the sound into ", a, ": ", std::strerror(errno));
+    }
 }
-
-bool escreve(int fd, const char* s, size_t n);
 
 Uint64 milissegundos() {
     configura();
@@ -150,31 +172,79 @@ void para() {
     parar = proximo;
 }
 
-// The device's own thread gets silence: the frames feed the file.
-void silencio(void* dados, Uint8* destino, int n) {
-    (void)dados;
-    std::memset(destino, formato.silence, static_cast<size_t>(n));
+// Tells the driver, once, what the clock cannot record: the run fails
+// with it. The sound stops being written.
+void recusa(const char* a, const char* b, const char* c, const char* d) {
+    static bool dito = false;
+    if (audio >= 0) close(audio);
+    audio = -1;
+    if (dito || canal < 0) return;
+    dito = true;
+    char linha[relogio::RECUSA_MAX];
+    size_t n = 0;
+    linha[n++] = relogio::RECUSA;
+    const char* partes[] = {a, b, c, d};
+    for (const char* p : partes)
+        for (; *p != '\0' && n + 1 < sizeof linha; p++) linha[n++] = *p == relogio::FIM_DE_LINHA ? ' ' : *p;
+    linha[n++] = relogio::FIM_DE_LINHA;
+    if (!escreve(canal, linha, n)) {
+        close(canal);
+        canal = -1;
+    }
 }
 
-// Writes sample frames up to "ate": silence, or what the game's callback
-// mixes, with the device locked as its own thread would.
+Dispositivo* dispositivo_de(SDL_AudioDeviceID id) {
+    for (Dispositivo& d : dispositivos)
+        if (id != 0 && d.id == id) return &d;
+    return nullptr;
+}
+
+// The devices' own threads get silence: the frames feed the file.
+void silencio(void* dados, Uint8* destino, int n) {
+    (void)dados;
+    std::memset(destino, 0, static_cast<size_t>(n));
+}
+
+// What one device plays next, n bytes into parte: its callback's mix with
+// the device locked as its own thread would, or its queue; silence while
+// paused.
+void toca(Dispositivo& d, int n) {
+    std::memset(parte, 0, static_cast<size_t>(n));
+    if (SDL_GetAudioDeviceStatus(d.id) != SDL_AUDIO_PLAYING) return;
+    if (d.mistura != nullptr) {
+        SDL_LockAudioDevice(d.id);
+        d.mistura(d.dados, parte, n);
+        SDL_UnlockAudioDevice(d.id);
+        return;
+    }
+    const Uint32 k = d.na_fila < static_cast<Uint32>(n) ? d.na_fila : static_cast<Uint32>(n);
+    std::memcpy(parte, d.fila, k);
+    std::memmove(d.fila, d.fila + k, d.na_fila - k);
+    d.na_fila -= k;
+}
+
+// Writes sample frames up to "ate": every open device mixed (16-bit sums,
+// saturated), or silence.
 void alimenta(Uint64 ate, bool mudo) {
-    const Uint64 por_amostra = static_cast<Uint64>(SDL_AUDIO_BITSIZE(formato.format) / 8) * formato.channels;
-    if (por_amostra == 0) return;
     while (amostras < ate && audio >= 0) {
         Uint64 n = ate - amostras;
-        if (n * por_amostra > BLOCO_MAX) n = BLOCO_MAX / por_amostra;
-        const int bytes = static_cast<int>(n * por_amostra);
-        if (mudo || mistura == nullptr) {
-            std::memset(bloco, formato.silence, static_cast<size_t>(bytes));
-        } else {
-            SDL_LockAudioDevice(dispositivo);
-            mistura(mistura_dados, bloco, bytes);
-            SDL_UnlockAudioDevice(dispositivo);
+        if (n * POR_AMOSTRA > BLOCO_MAX) n = BLOCO_MAX / POR_AMOSTRA;
+        const int bytes = static_cast<int>(n * POR_AMOSTRA);
+        std::memset(bloco, 0, static_cast<size_t>(bytes));
+        for (Dispositivo& d : dispositivos) {
+            if (mudo || d.id == 0) continue;
+            toca(d, bytes);
+            for (int i = 0; i < bytes; i += 2) {
+                const int v = static_cast<Sint16>(bloco[i] | bloco[i + 1] << 8) +
+                              static_cast<Sint16>(parte[i] | parte[i + 1] << 8);
+                const int c = v > 32767 ? 32767 : v < -32768 ? -32768 : v;
+                bloco[i] = static_cast<Uint8>(c & 0xff);
+                bloco[i + 1] = static_cast<Uint8>((c >> 8) & 0xff);
+            }
         }
         if (!escreve(audio, reinterpret_cast<const char*>(bloco), static_cast<size_t>(bytes))) {
-            close(audio);
-            audio = -1;
+            recusa("cannot write the sound into ", audio_nome, ": ", std::strerror(errno != 0 ? errno : EIO));
+            return;
         }
         amostras += n;
     }
@@ -182,10 +252,38 @@ void alimenta(Uint64 ate, bool mudo) {
 
 // After frame N is presented: the audio up to (N + 1) / FPS s.
 void audio_do_quadro() {
-    if (audio < 0 || dispositivo == 0) return;
-    const Uint64 freq = static_cast<Uint64>(formato.freq);
-    if (quadros == 1) alimenta(freq / fps, true);
-    alimenta((quadros + 1) * freq / fps, false);
+    if (audio < 0) return;
+    if (quadros == 1) alimenta(AUDIO_FREQ / fps, true);
+    alimenta((quadros + 1) * AUDIO_FREQ / fps, false);
+}
+
+// A device the game opened for output, recorded; false (and the driver
+// told) when the file cannot take it.
+bool guarda_dispositivo(const char* chamada, SDL_AudioDeviceID id, const SDL_AudioSpec& pedido) {
+    if (pedido.format != AUDIO_S16LSB || pedido.channels != AUDIO_CANAIS || pedido.freq != AUDIO_FREQ) {
+        char detalhe[96];
+        std::snprintf(detalhe, sizeof detalhe, " asked for format 0x%x, %d channels, %d Hz", pedido.format,
+                      pedido.channels, pedido.freq);
+        recusa(chamada, detalhe, "; the fixed clock records S16 stereo 44100 Hz alone (--relogio real does any)");
+        return false;
+    }
+    for (Dispositivo& d : dispositivos)
+        if (d.id == 0) {
+            d = Dispositivo{};
+            d.id = id;
+            d.mistura = pedido.callback;
+            d.dados = pedido.userdata;
+            return true;
+        }
+    recusa(chamada, ": more sound devices open at once than the fixed clock records");
+    return false;
+}
+
+void esquece_dispositivo(SDL_AudioDeviceID id) {
+    if (Dispositivo* d = dispositivo_de(id)) {
+        std::free(d->fila);
+        *d = Dispositivo{};
+    }
 }
 
 }  // namespace
@@ -225,41 +323,106 @@ void SDL_RenderPresent(SDL_Renderer* r) {
     }
 }
 
-// With GUI_RELOGIO_AUDIO the device's callback is kept for the frames and
-// the device's thread gets silence.
+// With GUI_RELOGIO_AUDIO every output device opened, by either call, keeps
+// its callback (or its queue) for the frames and its thread gets silence.
 SDL_AudioDeviceID SDL_OpenAudioDevice(const char* nome, int captura, const SDL_AudioSpec* pedido,
                                       SDL_AudioSpec* obtido, int mudancas) {
     using Abre = SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int);
     static const Abre real = reinterpret_cast<Abre>(dlsym(RTLD_NEXT, "SDL_OpenAudioDevice"));
     configura();
     if (real == nullptr) return 0;
-    if (audio < 0 || captura || pedido == nullptr || pedido->callback == nullptr || dispositivo != 0)
-        return real(nome, captura, pedido, obtido, mudancas);
+    if (audio < 0 || captura || pedido == nullptr) return real(nome, captura, pedido, obtido, mudancas);
     SDL_AudioSpec meu = *pedido;
     meu.callback = silencio;
     meu.userdata = nullptr;
     // The file takes the format asked for, whatever the device would prefer.
     SDL_AudioSpec tido = {};
     const SDL_AudioDeviceID d = real(nome, captura, &meu, &tido, 0);
-    if (d == 0) return 0;
-    dispositivo = d;
-    mistura = pedido->callback;
-    mistura_dados = pedido->userdata;
-    formato = tido;
-    formato.callback = mistura;
-    formato.userdata = mistura_dados;
-    if (obtido != nullptr) *obtido = formato;
+    if (d == 0 || !guarda_dispositivo("SDL_OpenAudioDevice", d, *pedido)) return d;
+    tido.callback = pedido->callback;
+    tido.userdata = pedido->userdata;
+    if (obtido != nullptr) *obtido = tido;
     return d;
+}
+
+// The older call: device 1.
+int SDL_OpenAudio(SDL_AudioSpec* pedido, SDL_AudioSpec* obtido) {
+    using Abre = int (*)(SDL_AudioSpec*, SDL_AudioSpec*);
+    static const Abre real = reinterpret_cast<Abre>(dlsym(RTLD_NEXT, "SDL_OpenAudio"));
+    configura();
+    if (real == nullptr) return -1;
+    if (audio < 0 || pedido == nullptr) return real(pedido, obtido);
+    SDL_AudioSpec meu = *pedido;
+    meu.callback = silencio;
+    meu.userdata = nullptr;
+    SDL_AudioSpec tido = {};
+    if (real(&meu, &tido) != 0) return -1;
+    constexpr SDL_AudioDeviceID LEGADO = 1;  // what SDL's own functions name it
+    if (!guarda_dispositivo("SDL_OpenAudio", LEGADO, *pedido)) return 0;
+    if (obtido != nullptr) {
+        *obtido = tido;
+        obtido->callback = pedido->callback;
+        obtido->userdata = pedido->userdata;
+    } else {
+        *pedido = tido;
+    }
+    return 0;
 }
 
 void SDL_CloseAudioDevice(SDL_AudioDeviceID d) {
     using Fecha = void (*)(SDL_AudioDeviceID);
     static const Fecha real = reinterpret_cast<Fecha>(dlsym(RTLD_NEXT, "SDL_CloseAudioDevice"));
-    if (d != 0 && d == dispositivo) {
-        dispositivo = 0;
-        mistura = nullptr;
-    }
+    esquece_dispositivo(d);
     if (real != nullptr) real(d);
+}
+
+void SDL_CloseAudio(void) {
+    using Fecha = void (*)();
+    static const Fecha real = reinterpret_cast<Fecha>(dlsym(RTLD_NEXT, "SDL_CloseAudio"));
+    esquece_dispositivo(1);
+    if (real != nullptr) real();
+}
+
+// A device without a callback: its queue is the clock's, played by the frames.
+int SDL_QueueAudio(SDL_AudioDeviceID id, const void* dados, Uint32 n) {
+    using Enfila = int (*)(SDL_AudioDeviceID, const void*, Uint32);
+    static const Enfila real = reinterpret_cast<Enfila>(dlsym(RTLD_NEXT, "SDL_QueueAudio"));
+    Dispositivo* d = dispositivo_de(id);
+    if (d == nullptr || d->mistura != nullptr) return real != nullptr ? real(id, dados, n) : -1;
+    if (n > FILA_MAX - d->na_fila) {
+        recusa("SDL_QueueAudio: more than 256 MiB queued on one device");
+        return SDL_SetError("too much audio queued");
+    }
+    if (d->na_fila + n > d->capacidade) {
+        Uint32 c = d->capacidade ? d->capacidade : BLOCO_MAX;
+        while (c < d->na_fila + n) c = c > FILA_MAX / 2 ? FILA_MAX : c * 2;
+        Uint8* f = static_cast<Uint8*>(std::realloc(d->fila, c));
+        if (f == nullptr) return SDL_OutOfMemory();
+        d->fila = f;
+        d->capacidade = c;
+    }
+    std::memcpy(d->fila + d->na_fila, dados, n);
+    d->na_fila += n;
+    return 0;
+}
+
+Uint32 SDL_GetQueuedAudioSize(SDL_AudioDeviceID id) {
+    using Tamanho = Uint32 (*)(SDL_AudioDeviceID);
+    static const Tamanho real = reinterpret_cast<Tamanho>(dlsym(RTLD_NEXT, "SDL_GetQueuedAudioSize"));
+    Dispositivo* d = dispositivo_de(id);
+    if (d == nullptr || d->mistura != nullptr) return real != nullptr ? real(id) : 0;
+    return d->na_fila;
+}
+
+void SDL_ClearQueuedAudio(SDL_AudioDeviceID id) {
+    using Limpa = void (*)(SDL_AudioDeviceID);
+    static const Limpa real = reinterpret_cast<Limpa>(dlsym(RTLD_NEXT, "SDL_ClearQueuedAudio"));
+    Dispositivo* d = dispositivo_de(id);
+    if (d == nullptr || d->mistura != nullptr) {
+        if (real != nullptr) real(id);
+        return;
+    }
+    d->na_fila = 0;
 }
 
 }  // extern "C"

@@ -90,7 +90,31 @@ std::string simbolo_de(const std::string& nome) {
     return "";
 }
 
+std::string mostra(const std::string& texto) {
+    static const char HEX[] = "0123456789abcdef";
+    std::string r;
+    for (size_t i = 0; i < texto.size(); i++) {
+        if (i == MOSTRA_MAX) {
+            r += "... (" + std::to_string(texto.size()) + " bytes)";
+            break;
+        }
+        const unsigned char b = static_cast<unsigned char>(texto[i]);
+        if (b == '\t') {
+            r += "\\t";
+        } else if (b < 0x20 || b == 0x7f) {
+            r += "\\x";
+            r += HEX[b >> 4];
+            r += HEX[b & 15];
+        } else {
+            r += static_cast<char>(b);
+        }
+    }
+    return r;
+}
+
 std::string le_linha(const std::string& original, const std::string& onde, const Relogio& c, Roteiro* r) {
+    if (original.rfind(BOM, 0) == 0)
+        return onde + ": the line starts with a UTF-8 byte-order mark (bytes EF BB BF): save the file without it";
     std::string linha = original;
     const size_t hash = linha.find('#');
     if (hash != std::string::npos) linha.erase(hash);
@@ -100,7 +124,7 @@ std::string le_linha(const std::string& original, const std::string& onde, const
         for (std::string w; s >> w;) p.push_back(w);
     }
     if (p.empty()) return "";
-    auto recusa = [&](const std::string& m) { return onde + ": " + m + ": \"" + linha + "\""; };
+    auto recusa = [&](const std::string& m) { return onde + ": " + m + ": \"" + mostra(linha) + "\""; };
     if (p.size() < 3) return recusa("expected \"at SECONDS EVENT\" or \"frame N EVENT\"");
     double inicio = 0;
     bool por_quadro = false;
@@ -170,7 +194,7 @@ std::string le_linha(const std::string& original, const std::string& onde, const
                 std::string dica;
                 if (t.size() == 1 && std::islower(static_cast<unsigned char>(t[0])))
                     dica = " (the game names it \"" + std::string(1, static_cast<char>(std::toupper(t[0]))) + "\")";
-                return recusa("unknown key \"" + t + "\"" + dica);
+                return recusa("unknown key \"" + mostra(t) + "\"" + dica);
             }
             desce.push_back(e);
         }
@@ -236,6 +260,9 @@ std::string le_linha(const std::string& original, const std::string& onde, const
         e.nome = args[0];
         if (!nome_simples(e.nome) || e.nome.find(".diff") != std::string::npos)
             return recusa("a shot's name is a plain file name (letters, digits, _ - .), written into the output folder");
+        // NAME.mascara.png beside the references is NAME's mask, not a shot.
+        if (e.nome.find(".mascara") != std::string::npos)
+            return recusa("a shot's name has no \".mascara\": NAME.mascara.png is the mask of shot NAME");
         novos.push_back(e);
     } else if (cmd == "end" && args.empty()) {
         e.tipo = Tipo::FIM;
@@ -257,7 +284,7 @@ std::string planeja(const Roteiro& r, const Relogio& c, int gif_fps, Plano* p) {
     for (const Evento& e : r.eventos)
         if (e.tipo == Tipo::FOTO) {
             auto [it, novo] = fotos.emplace(e.nome, e.onde);
-            if (!novo) return e.onde + ": the shot \"" + e.nome + "\" is taken already at " + it->second;
+            if (!novo) return e.onde + ": the shot \"" + mostra(e.nome) + "\" is taken already at " + it->second;
         }
     const Evento* fim = nullptr;
     for (const Evento& e : r.eventos)

@@ -40,6 +40,14 @@ struct Relogio {
     int fps = 60;
 };
 
+// A text as a message shows it: control bytes and NUL escaped (\x00, \t),
+// cut after MOSTRA_MAX bytes with the whole length named.
+constexpr size_t MOSTRA_MAX = 120;
+std::string mostra(const std::string& texto);
+
+// The UTF-8 byte-order mark, refused at the start of a line with its name.
+constexpr const char* BOM = "\xEF\xBB\xBF";
+
 // Reads one line into r. Returns "" or why the line is refused, with onde
 // and the line in the text.
 std::string le_linha(const std::string& linha, const std::string& onde, const Relogio& c, Roteiro* r);
