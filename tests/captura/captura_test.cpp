@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdint>
 #include <cstring>
@@ -114,7 +115,7 @@ TEST(Captura, ReferenciaTrocadaFalhaComImagemDaDiferenca) {
     ASSERT_GT(diferentes, 100) << "the needles moved and the start bubble went";
     EXPECT_NE(r.erro.find(std::to_string(diferentes) + " pixels by more than 0"), std::string::npos) << r.erro;
 
-    // Masks: black where not compared.
+    // Masks: black or transparent where not compared.
     tela::Quadro cobre;
     cobre.w = quadro.w;
     cobre.h = quadro.h;
@@ -130,6 +131,18 @@ TEST(Captura, ReferenciaTrocadaFalhaComImagemDaDiferenca) {
             }
     ASSERT_TRUE(tela::grava_png(tmp.dir + "/cobre.png", cobre));
     ASSERT_TRUE(tela::grava_png(tmp.dir + "/quase.png", quase));
+    // The same cover, white all over, transparent where it masks.
+    std::vector<uint8_t> rgba(static_cast<size_t>(cobre.w) * cobre.h * 4, 255);
+    for (size_t i = 0; i < cobre.px.size(); i++)
+        if (cobre.px[i] == PRETO) rgba[i * 4 + 3] = 0;
+    png_image transparente;
+    std::memset(&transparente, 0, sizeof transparente);
+    transparente.version = PNG_IMAGE_VERSION;
+    transparente.width = static_cast<png_uint_32>(cobre.w);
+    transparente.height = static_cast<png_uint_32>(cobre.h);
+    transparente.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&transparente, (tmp.dir + "/transparente.png").c_str(), 0, rgba.data(), 0,
+                                        nullptr));
     fs::remove_all(ref);
     fs::create_directory(ref);
     fs::copy_file(ROTEIROS + "/referencias/bolhas/inicio.png", ref + "/agulhas.png");
@@ -142,6 +155,7 @@ TEST(Captura, ReferenciaTrocadaFalhaComImagemDaDiferenca) {
         {"tolerance of 255", {"--tolerancia", "255"}, 0},
         {"tolerance of 254", {"--tolerancia", "254"}, 1},
         {"mask over the difference", {"--mascara", tmp.dir + "/cobre.png"}, 0},
+        {"transparent mask over the difference", {"--mascara", tmp.dir + "/transparente.png"}, 0},
         {"mask leaving one pixel", {"--mascara", tmp.dir + "/quase.png"}, 1},
     };
     auto roda = [&](const Args& opcoes) {
@@ -202,6 +216,41 @@ TEST(Captura, RelogioFixoDaOsMesmosQuadros) {
         EXPECT_NE(le_arquivo(tmp.dir + "/" + j.nome + "0/inicio.png"), le_arquivo(tmp.dir + "/" + j.nome + "0/" +
                                                                   (j.nome[0] == 's' ? "acerto.png" : "subindo.png")));
     }
+}
+
+// A plain SDL2 game that paces itself (waits for its next 33 ms tick, its
+// renderer on vsync) runs on the fixed clock: its sleeps move the clock on,
+// SDL's own vsync sleeps do not, so two runs draw the same ticks and the
+// same frames. The same game busy-waiting gets a message that says so.
+TEST(Captura, JogoQueDormeAteOProximoTique) {
+    processo::Temporario tmp("captura");
+    // 60 frames a second: the 33 ms ticks fall on every other frame of the clock.
+    const std::string tiques = "quadro 1 tique 0\nquadro 2 tique 33\nquadro 3 tique 66\nquadro 4 tique 100\n"
+                               "quadro 5 tique 133\n";
+    for (const char* modo : {"delay", "nano"}) {
+        std::string saidas[2];
+        for (int i = 0; i < 2; i++) {
+            const std::string s = tmp.dir + "/" + modo + std::to_string(i);
+            auto r = captura({"--saida", s, "-e", "frame 2 shot a", "-e", "frame 9 shot b", "--", JOGO_RITMO, modo});
+            ASSERT_EQ(r.status, 0) << modo << "\n" << processo::descreve(r);
+            // Up to the last frame of the run: after it the game runs freely.
+            const std::string s9 = le_arquivo(s + "/saida.txt");
+            saidas[i] = s9.substr(0, s9.find('\n', s9.find("quadro 9 ")) + 1);
+            EXPECT_EQ(saidas[i].substr(0, tiques.size()), tiques) << modo;
+        }
+        EXPECT_EQ(saidas[0], saidas[1]) << modo << ": two runs drew other ticks";
+        EXPECT_NE(saidas[0].find("quadro 9 tique 266\n"), std::string::npos) << saidas[0];
+        for (const char* n : {"a.png", "b.png"}) {
+            const std::string a = le_arquivo(tmp.dir + "/" + modo + "0/" + n);
+            EXPECT_FALSE(a.empty()) << modo << " " << n;
+            EXPECT_TRUE(a == le_arquivo(tmp.dir + "/" + modo + "1/" + n)) << modo << ": " << n << " differs";
+        }
+        EXPECT_NE(le_arquivo(tmp.dir + "/" + modo + "0/a.png"), le_arquivo(tmp.dir + "/" + modo + "0/b.png"));
+    }
+    auto r = captura({"--saida", tmp.dir + "/ocupado", "--limite", "5", "-e", "frame 3 shot a", "--", JOGO_RITMO,
+                      "ocupado"});
+    EXPECT_EQ(r.status, 3) << processo::descreve(r);
+    EXPECT_NE(r.erro.find("no frame 3 within 5 s: the game busy-waits on the clock"), std::string::npos) << r.erro;
 }
 
 // Keys reach the game under the names it prints, held keys and modifiers

@@ -11,6 +11,9 @@
 //    release, a hit taking three blocks off a building and "3" at the
 //    score's place; the canvas has the keyboard from the start, shows no
 //    focus ring, and keys do not scroll a page that could scroll.
+// 2b. Skyrazer with a gamepad the page's script provides (navigator.getGamepads
+//    overridden, the standard layout): a press of A starts the page and is
+//    no bomb; later releases of A drop one.
 // 3. jogo_som: the sound hint before the start; after a click and a key,
 //    the page's audio runs and the sound plays to its end.
 // 4. The template, built from the installed framework (modelo.sh), in an
@@ -612,6 +615,60 @@ async function casoOculto(browser, base) {
   await casoOcultoSkyrazer(browser, base);
 }
 
+// ---- 2b. Skyrazer with a gamepad.
+// The page sees one standard gamepad, all at rest, whose buttons the test
+// sets through window.__botao(i, apertado). Each change gets a new
+// timestamp, as a browser's would (SDL reads a gamepad again only then).
+async function casoPad(browser, base) {
+  const caso = 'skyrazer with a gamepad';
+  const p = await abre(browser, base, '/skyrazer.html', async (pg) => {
+    await preserva(pg);
+    await pg.evaluateOnNewDocument(() => {
+      const solto = () => ({ pressed: false, touched: false, value: 0 });
+      const pad = { id: 'Test gamepad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
+                    timestamp: 1, axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, solto) };
+      window.__leituras = 0;
+      window.__botao = (i, apertado) => {
+        pad.buttons = pad.buttons.slice();
+        pad.buttons[i] = { pressed: apertado, touched: apertado, value: apertado ? 1 : 0 };
+        pad.timestamp++;
+      };
+      Object.defineProperty(Navigator.prototype, 'getGamepads', {
+        value: () => { window.__leituras++; return [pad]; }, configurable: true });
+    });
+  });
+  const page = p.page;
+  const botao = (i, v) => page.evaluate((a, b) => window.__botao(a, b), i, v);
+  const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
+  const nao = await inicia(page, async () => { await botao(0, true); await pausa(150); await botao(0, false); });
+  if (nao) {
+    falha(caso, `${nao}; the page read the gamepad ${await page.evaluate(() => window.__leituras)} times`);
+    limpa(caso, p);
+    await page.close();
+    return;
+  }
+  await espera(page, () => window.Module && Module.calledRun);
+  await pausa(600);
+  const cedo = bomba(await le(page));
+  if (cedo) falha(caso, `the starting press of A reached the game: a bomb at (${cedo.x},${cedo.y})`);
+  else passa(caso + ' start', 'a press of A started the page; no bomb from it');
+  let b = null;
+  const fim = Date.now() + ESPERA_MS;
+  while (Date.now() < fim && !b) {
+    await botao(0, true);
+    await pausa(100);
+    await botao(0, false);
+    for (let k = 0; k < 4 && !b; k++) {
+      b = bomba(await le(page));
+      await pausa(60);
+    }
+  }
+  if (!b) falha(caso, `no bomb after releases of A; console: ${p.consola.join(' | ')}`);
+  else passa(caso + ' bomb', `a release of A: white box at (${b.x},${b.y})`);
+  limpa(caso, p);
+  await page.close();
+}
+
 // Skyrazer's helicopter (800 pixels/s across 800), hidden while it is in
 // the window's left quarter for as long as it takes to cross the window
 // several times, comes back where it was: on the same row, a little to the
@@ -863,6 +920,7 @@ async function main() {
   try {
     const desenho = await casoDesenho(browser, base, dir);
     await casoSkyrazer(browser, base, desenho);
+    await casoPad(browser, base);
     await casoSom(browser, base);
     await casoModelo(browser, base);
     await casoBolhas(browser, base);

@@ -73,7 +73,21 @@ Options:
   --relogio fixo|real fixo (default): a preloaded fixed clock: the game's
                       SDL_GetTicks, SDL_GetTicks64, SDL_GetPerformanceCounter
                       and time() advance 1/FPS s per frame presented, so
-                      frame N is the same picture on every run;
+                      frame N is the same picture on every run. It
+                      also advances when the game sleeps: SDL_Delay,
+                      nanosleep, usleep, sleep and relative
+                      clock_nanosleep from the game's own code in its
+                      main thread return at once, the clock moved on by
+                      what was asked, in whole frames (a frame is still
+                      one present: the clock shows the next frame once
+                      the sleeps pass the end of the current one, and a
+                      present ends it), so a game that waits for its next
+                      tick runs, the same on every run. SDL's, the GL
+                      stack's and other threads' sleeps keep the real
+                      clock. A game that busy-waits on the clock without
+                      sleeping or presenting never sees it move: the run
+                      fails with "no frame N within S s: the game
+                      busy-waits on the clock";
                       real: wall-clock times, no frame numbers
   --fps N             frames per second of the fixed clock (1 to 1000; 60)
   --audio silencio|disco   silent (default) or its sound to audio.wav (at
@@ -83,8 +97,9 @@ Options:
                       another format fails the run) is mixed in, a sound
                       started while frame N is drawn begins at N/FPS s and
                       the file lasts (END + 1)/FPS s, END the last frame of
-                      the run; on the real clock SDL's disk driver writes
-                      it as it plays
+                      the run (the clock's: later when the game sleeps);
+                      on the real clock SDL's disk driver writes it as it
+                      plays
   --gif NAME          an animated GIF of the whole run
   --gif-fps N         GIF pictures per second (1 to 100; 10)
   --esperado DIR      compare each shot NAME with DIR/NAME.png; a mismatch
@@ -118,6 +133,18 @@ Timeline: "at SECONDS EVENT" or "frame N EVENT"; # starts a comment.
   drag BUTTON X1 Y1 X2 Y2 [D]    press at (X1, Y1), move in steps over D
                                  (frames or seconds, as the line; default
                                  10 frames or 0.2 s), release at (X2, Y2)
+  down PAD | up PAD | tap PAD    a game controller's button as the game sees
+                                 it: Pad A, Pad B, Pad X, Pad Y, Pad Back,
+                                 Pad Guide, Pad Start, Pad LeftStick,
+                                 Pad RightStick, Pad LeftShoulder,
+                                 Pad RightShoulder, Pad Up/Down/Left/Right
+                                 (the D-pad), Pad LT, Pad RT (the trigger
+                                 all the way); Pad2 ... Pad4 for the other
+                                 pads. A tap is released a frame (fixed
+                                 clock) or 0.05 s (real clock) later
+  stick PAD X Y                  the left stick at X, Y (-32768 to 32767 each;
+                                 0 0 the centre, -32768 left and up)
+  trigger PAD LT|RT V            a trigger at V (0 released to 32767)
   shot NAME                      save the frame as NAME.png (each name once;
                                  no ".diff" or ".mascara" in it)
   end                            end the run here (default: the last event);
@@ -129,8 +156,12 @@ frame N reaches the game in frame N + 1; SDL's own timing (double clicks)
 keeps the real clock. With the real clock, times count from the window's
 appearance. A window that grows or moves is shot and clicked where it is
 now; a game showing two windows fails the run. Auto-repeat is off: a held
-key sends one press. Coordinates are -32768 to 32767; a drag has at most
-10000 steps, a timeline 1000000 events, a GIF 10000 pictures and 256 MiB.
+key sends one press. A timeline with pad events gives the game SDL's
+virtual game controllers, as many as the highest pad it names (Pad2: two),
+connected from its start (a library preloaded on either clock attaches
+them); a controller plugged into the machine itself would count first.
+Coordinates are -32768 to 32767; a drag has at most 10000 steps, a
+timeline 1000000 events, a GIF 10000 pictures and 256 MiB.
 
 Exit status: 0 all well, 1 a frame differs from its reference, 2 bad usage
 or timeline (refused before the run, as are an input the run would write

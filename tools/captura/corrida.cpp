@@ -42,6 +42,7 @@
 
 #include "gif.h"
 #include "imagem.h"
+#include "protocolo_pad.h"
 #include "protocolo_relogio.h"
 #include "wav.h"
 
@@ -66,6 +67,7 @@ using roteiro::Evento;
 using roteiro::Tipo;
 
 constexpr const char* RELOGIO_SO = "gui-relogio.so";  // the fixed clock, preloaded
+constexpr const char* PAD_SO = "gui-pad.so";          // the game controllers, preloaded
 // Real clock: a window is the game's once it has stayed viewable this long,
 // seconds. SDL shows a first window, then replaces it for an OpenGL renderer.
 constexpr double ESTAVEL_S = 1.0;
@@ -103,9 +105,12 @@ Display* dpy = nullptr;
 Janela jan;
 std::string saida_jogo;    // the game's output file, in the private folder
 int canal = -1;            // fixed clock's socket
+int pads = 0;              // game controllers of the timeline
+int canal_pad = -1;        // the pipe to them, write end
 bool jogo_acabou = false;  // reaped
 int status_jogo = 0;
 bool relogio_esperou = false;  // the clock said the game waits on it
+long quadro_relogio = 0;       // the clock's frame at the last stop (ahead of it after sleeps)
 char erro_x[512] = "";         // the first X error, for the message
 
 // ---- Private helpers ------------------------------------------------------
@@ -661,6 +666,23 @@ bool inicia_xvfb() {
     return true;
 }
 
+// A library the tool preloads: beside the program in a build tree, in the
+// library folder when installed.
+bool acha_biblioteca(const char* nome, const char* o_que, std::string* caminho) {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string pasta = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+    pasta = pasta.substr(0, pasta.rfind('/'));
+    for (const std::string& c : {pasta + "/" + nome, pasta + "/" RELOGIO_RELATIVO "/" + nome})
+        if (access(c.c_str(), R_OK) == 0) {
+            *caminho = c;
+            return true;
+        }
+    std::fprintf(stderr, "gui-captura: %s %s is not beside %s nor in %s/%s\n", o_que, nome, pasta.c_str(),
+                 pasta.c_str(), RELOGIO_RELATIVO);
+    return false;
+}
+
 bool inicia_jogo() {
     int par[2] = {-1, -1};
     if (op->fixo && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par) != 0) return false;
@@ -670,23 +692,15 @@ bool inicia_jogo() {
         std::fprintf(stderr, "gui-captura: cannot write %s: %s\n", saida_jogo.c_str(), std::strerror(errno));
         return false;
     }
-    std::string relogio_so;
-    if (op->fixo) {
-        // Beside the program in a build tree, in the library folder when installed.
-        char exe[4096];
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string pasta = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-        pasta = pasta.substr(0, pasta.rfind('/'));
-        for (const std::string& c : {pasta + "/" + RELOGIO_SO, pasta + "/" RELOGIO_RELATIVO "/" + RELOGIO_SO})
-            if (access(c.c_str(), R_OK) == 0) {
-                relogio_so = c;
-                break;
-            }
-        if (relogio_so.empty()) {
-            std::fprintf(stderr, "gui-captura: the fixed clock %s is not beside %s nor in %s/%s\n", RELOGIO_SO,
-                         pasta.c_str(), pasta.c_str(), RELOGIO_RELATIVO);
-            return false;
-        }
+    std::string relogio_so, pad_so;
+    if (op->fixo && !acha_biblioteca(RELOGIO_SO, "the fixed clock", &relogio_so)) return false;
+    if (pads > 0 && !acha_biblioteca(PAD_SO, "the game controllers' library", &pad_so)) return false;
+    int tubo[2] = {-1, -1};
+    if (pads > 0) {
+        if (pipe2(tubo, O_CLOEXEC) != 0) return false;
+        canal_pad = tubo[1];
+        // A game that stops reading must not stop the tool.
+        fcntl(canal_pad, F_SETFL, fcntl(canal_pad, F_GETFL) | O_NONBLOCK);
     }
     const pid_t pai = getpid();
     pid_jogo = fork();
@@ -716,24 +730,33 @@ bool inicia_jogo() {
         } else {
             setenv("SDL_AUDIODRIVER", "dummy", 1);
         }
+        auto precarrega = [](std::string so, const char* o_que) {
+            // The loader splits LD_PRELOAD at spaces and colons: a path
+            // holding one is given as a descriptor open on the library.
+            if (so.find_first_of(" \t:") != std::string::npos) {
+                const int fd = open(so.c_str(), O_RDONLY);  // without close-on-exec
+                if (fd < 0) {
+                    std::fprintf(stderr, "gui-captura: cannot read %s %s: %s\n", o_que, so.c_str(),
+                                 std::strerror(errno));
+                    _exit(127);
+                }
+                so = "/proc/self/fd/" + std::to_string(fd);
+            }
+            const char* antes = std::getenv("LD_PRELOAD");
+            setenv("LD_PRELOAD", (so + (antes && *antes ? std::string(":") + antes : "")).c_str(), 1);
+        };
         if (op->fixo) {
             const int c = dup(par[1]);  // without close-on-exec
             setenv(relogio::ENV_CANAL, std::to_string(c).c_str(), 1);
             setenv(relogio::ENV_PARAR, "1", 1);
             setenv(relogio::ENV_FPS, std::to_string(op->fps).c_str(), 1);
-            // The loader splits LD_PRELOAD at spaces and colons: a path
-            // holding one is given as a descriptor open on the library.
-            if (relogio_so.find_first_of(" \t:") != std::string::npos) {
-                const int so = open(relogio_so.c_str(), O_RDONLY);  // without close-on-exec
-                if (so < 0) {
-                    std::fprintf(stderr, "gui-captura: cannot read the fixed clock %s: %s\n", relogio_so.c_str(),
-                                 std::strerror(errno));
-                    _exit(127);
-                }
-                relogio_so = "/proc/self/fd/" + std::to_string(so);
-            }
-            const char* antes = std::getenv("LD_PRELOAD");
-            setenv("LD_PRELOAD", (relogio_so + (antes && *antes ? std::string(":") + antes : "")).c_str(), 1);
+            precarrega(relogio_so, "the fixed clock");
+        }
+        if (pads > 0) {
+            const int c = dup(tubo[0]);  // without close-on-exec
+            setenv(pad::ENV_CANAL, std::to_string(c).c_str(), 1);
+            setenv(pad::ENV_NUMERO, std::to_string(pads).c_str(), 1);
+            precarrega(pad_so, "the game controllers' library");
         }
         std::vector<char*> argv;
         for (const std::string& a : op->jogo) argv.push_back(const_cast<char*>(a.c_str()));
@@ -744,6 +767,7 @@ bool inicia_jogo() {
     }
     close(out);
     if (par[1] >= 0) close(par[1]);
+    if (tubo[0] >= 0) close(tubo[0]);
     if (pid_jogo <= 0) return false;
     setpgid(pid_jogo, pid_jogo);
     diz_ao_guarda("g " + std::to_string(pid_jogo));
@@ -825,14 +849,20 @@ bool espera_quadro(long q) {
             linha.clear();
             continue;
         }
-        if (linha == std::to_string(q)) return true;
-        falha("the fixed clock stopped at frame " + linha + ", not " + std::to_string(q));
+        const size_t sep = linha.find(relogio::SEPARADOR);
+        const std::string quadro = linha.substr(0, sep);
+        if (quadro == std::to_string(q)) {
+            quadro_relogio = sep == std::string::npos ? q : std::atol(linha.c_str() + sep + 1);
+            return true;
+        }
+        falha("the fixed clock stopped at frame " + quadro + ", not " + std::to_string(q));
     }
     const std::string limite = std::to_string(static_cast<long>(op->limite_s));
     if (relogio_esperou)
         falha("no frame " + std::to_string(q) + " within " + limite +
-              " s: the game waits on the clock (it read SDL_GetTicks or time() again and again without presenting), "
-              "and the fixed clock advances only when a frame is presented; --relogio real does without");
+              " s: the game busy-waits on the clock (it read SDL_GetTicks or time() again and again without "
+              "presenting or sleeping), and the fixed clock advances only when a frame is presented or the game "
+              "sleeps (SDL_Delay, nanosleep, usleep, sleep); --relogio real does without");
     falha("no frame " + std::to_string(q) + " within " + limite +
           " s (the fixed clock needs a game that presents with SDL_RenderPresent from a shared SDL2; "
           "--relogio real does without)");
@@ -924,6 +954,14 @@ void executa(const Evento& e, gif::Gif* g, std::vector<std::string>* fotos) {
             falha("the GIF passed 256 MiB at frame " + std::to_string(static_cast<long>(e.quando)) +
                   ": lower --gif-fps or shorten the run");
         break;
+    case Tipo::PAD_BOTAO:
+    case Tipo::PAD_EIXO: {
+        const std::string l = std::to_string(e.pad) + (e.tipo == Tipo::PAD_BOTAO ? " b " : " a ") +
+                              std::to_string(e.controle) + " " + std::to_string(e.valor) + "\n";
+        if (canal_pad < 0 || write(canal_pad, l.data(), l.size()) != static_cast<ssize_t>(l.size()))
+            falha(e.onde + ": the game does not take its pad events");
+        break;
+    }
     case Tipo::FIM:
         break;
     }
@@ -1014,6 +1052,7 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
                          e.tecla.c_str());
             return USO;
         }
+    pads = plano.pads;
     if (!inicia_jogo()) falha("cannot start the game");
 
     gif::Gif g;
@@ -1073,6 +1112,8 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
     encerra_jogo();
     if (canal >= 0) close(canal);
     canal = -1;
+    if (canal_pad >= 0) close(canal_pad);
+    canal_pad = -1;
     const bool por_sigterm = WIFSIGNALED(status_jogo) && WTERMSIG(status_jogo) == SIGTERM;
     if (!(WIFEXITED(status_jogo) && WEXITSTATUS(status_jogo) == 0) && !por_sigterm)
         falha("the run ended badly");
@@ -1080,7 +1121,8 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
     // Everything whole in the private folder first, then into place: the
     // references as one set, so a failed remake leaves the old one.
     std::string porque;
-    const double audio_s = o.disco ? grava_audio(fim) : 0;
+    const double audio_s =
+        o.disco ? grava_audio(o.fixo ? static_cast<double>(std::max(quadro_relogio, static_cast<long>(fim))) : fim) : 0;
     if (!o.gif.empty() && !g.grava(std::string(temporario) + "/" + o.gif, &porque))
         falha("cannot write " + o.saida + "/" + o.gif + ": " + porque);
     if (!o.referencias) {

@@ -4,7 +4,9 @@
 //
 // After presenting the frame the driver asked for, the clock writes that
 // frame's number and a line break ("65\n") and reads one line back: the
-// next frame to stop at, or 0 to let the game run freely from then on.
+// next frame to stop at, or 0 to let the game run freely from then on. When
+// the game's sleeps have put the clock ahead of the frames presented, the
+// clock's frame follows the number ("65 90\n").
 // Header only; the clock includes it without the standard library's
 // strings, so it holds constants alone.
 #pragma once
@@ -25,6 +27,7 @@ constexpr unsigned long long FPS_PADRAO = 60;
 constexpr unsigned long long FPS_MAX = 1000;
 
 constexpr char FIM_DE_LINHA = '\n';
+constexpr char SEPARADOR = ' ';
 // A line the clock writes once, instead of a frame number, when the game
 // reads the clock again and again without presenting: it waits on a clock
 // that only advances when it presents.
@@ -35,6 +38,6 @@ constexpr char ESPERA = '?';
 constexpr char RECUSA = '!';
 constexpr int RECUSA_MAX = 512;           // bytes of such a line
 constexpr unsigned long long NENHUM = 0;  // "run freely"
-constexpr int LINHA_MAX = 24;             // digits of a frame number and the line break
+constexpr int LINHA_MAX = 48;             // two frame numbers, a space and the line break
 
 }  // namespace relogio

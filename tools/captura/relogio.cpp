@@ -3,6 +3,17 @@
 // performance counter and time() advance by 1/FPS s per presented frame, so
 // frame N is the same picture on every run and every machine.
 //
+// The clock also advances when the game waits: SDL_Delay, nanosleep, usleep,
+// sleep and clock_nanosleep (relative) called from the game's own code in its
+// main thread return at once, having moved the clock on by what was asked.
+// The clock reads in whole frames: the sleeps add up, and each time they pass
+// the end of a frame the clock shows the next one; a present ends the frame
+// it was drawn in. So a short pause per frame (the gui framework's 1 ms)
+// changes nothing, and a game that waits for its next tick gets there. The
+// sleeps SDL, the GL stack or the sound libraries make on their own (SDL's
+// vsync pacing) and those of other threads keep the real clock, as do
+// absolute clock_nanosleep, clock_gettime and gettimeofday.
+//
 //   GUI_RELOGIO_FPS    clock frames per second (default 60, at most 1000):
 //                      after N frames SDL_GetTicks() is N * 1000 / FPS
 //   GUI_RELOGIO_CANAL  descriptor of a socket to a driver: after presenting
@@ -20,12 +31,13 @@
 //                      silence while no device is open. What it cannot
 //                      record (another format) or write it tells the driver.
 //
-// SDL's own internal timing (vsync, SDL_Delay, double-click detection) keeps
-// the real clock; only the calls a game makes see the fixed one.
+// SDL's own internal timing (vsync, double-click detection) keeps the real
+// clock; only the calls a game makes see the fixed one.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -51,6 +63,13 @@ Uint64 fps = FPS_PADRAO;
 int canal = -1;     // socket to the driver, -1 when none
 Uint64 parar = 0;   // frame after which to stop; 0 for none
 Uint64 quadros = 0; // frames presented so far
+// The clock: whole frames of time gone (presents and sleeps), and the sleeps
+// since the last frame's start, in units of 1/(FPS * 1e9) s: a frame is
+// QUADRO_UNIDADES of them.
+Uint64 relogio_q = 0;
+Uint64 resto = 0;
+constexpr Uint64 QUADRO_UNIDADES = 1000000000;
+constexpr Uint64 SONO_MAX_NS = Uint64{1} << 50;  // 13 days: a longer sleep counts as this
 // A game that reads the clock this often without presenting waits on it:
 // the driver is told once, for its message.
 constexpr Uint64 LEITURAS_ESPERA = 1000000;
@@ -113,7 +132,49 @@ Uint64 milissegundos() {
             canal = -1;
         }
     }
-    return quadros * 1000 / fps;
+    return relogio_q * 1000 / fps;
+}
+
+// Moves the clock on by ns of sleep. Only a sleep past the end of the frame
+// shows: one that ends exactly there still belongs to it.
+void dorme(Uint64 ns) {
+    configura();
+    if (ns == 0) return;
+    leituras = 0;
+    resto += (ns < SONO_MAX_NS ? ns : SONO_MAX_NS) * fps;
+    if (resto > QUADRO_UNIDADES) {
+        const Uint64 n = (resto - 1) / QUADRO_UNIDADES;
+        relogio_q += n;
+        resto -= n * QUADRO_UNIDADES;
+    }
+}
+
+// Libraries whose sleeps are their own business (SDL's vsync pacing, the GL
+// stack's, the sound servers'): they keep the real clock.
+const char* const ALHEIAS[] = {
+    "libSDL2", "libGL", "libEGL", "libOpenGL", "libgallium", "libLLVM", "libvulkan", "libX", "libxcb",
+    "libwayland", "libdrm", "libgbm", "libglapi", "libasound", "libpulse", "libpipewire", "libjack",
+    "libdbus", "libsystemd", "libudev", "libdecor", "libc.so", "libpthread", "ld-linux", "gui-relogio",
+};
+
+// A sleep asked for by the game's own code (its program, its own libraries,
+// the C++ library on its behalf) in its main thread, from where the call
+// returns to.
+bool do_jogo(const void* retorno) {
+    if (syscall(SYS_gettid) != getpid()) return false;
+    Dl_info info;
+    if (dladdr(retorno, &info) == 0) return false;
+    const char* nome = info.dli_fname != nullptr ? info.dli_fname : "";
+    if (const char* barra = std::strrchr(nome, '/')) nome = barra + 1;
+    if (std::strstr(nome, "_dri") != nullptr || std::strstr(nome, "mesa") != nullptr) return false;
+    for (const char* a : ALHEIAS)
+        if (std::strncmp(nome, a, std::strlen(a)) == 0) return false;
+    return true;
+}
+
+template <typename F>
+F real(const char* nome) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, nome));
 }
 
 // The frame is on the X server once the game's connection has been synced,
@@ -137,19 +198,27 @@ bool escreve(int fd, const char* s, size_t n) {
     return true;
 }
 
-// Tells the driver which frame is on screen and waits for the next stop.
-// A driver gone lets the game run on freely.
-void para() {
-    char linha[relogio::LINHA_MAX];
-    int n = 0;
-    Uint64 q = quadros;
+int decimal(Uint64 q, char* linha) {
     char digitos[24];
-    int k = 0;
+    int k = 0, n = 0;
     do {
         digitos[k++] = static_cast<char>('0' + q % 10);
         q /= 10;
     } while (q > 0);
     while (k > 0) linha[n++] = digitos[--k];
+    return n;
+}
+
+// Tells the driver which frame is on screen (and the clock's, when sleeps
+// have put it ahead) and waits for the next stop. A driver gone lets the
+// game run on freely.
+void para() {
+    char linha[relogio::LINHA_MAX];
+    int n = decimal(quadros, linha);
+    if (relogio_q != quadros) {
+        linha[n++] = relogio::SEPARADOR;
+        n += decimal(relogio_q, linha + n);
+    }
     linha[n++] = relogio::FIM_DE_LINHA;
     Uint64 proximo = 0;
     bool ok = escreve(canal, linha, static_cast<size_t>(n));
@@ -250,11 +319,12 @@ void alimenta(Uint64 ate, bool mudo) {
     }
 }
 
-// After frame N is presented: the audio up to (N + 1) / FPS s.
+// After frame N is presented, the clock at frame C (N without sleeps): the
+// audio up to (C + 1) / FPS s.
 void audio_do_quadro() {
     if (audio < 0) return;
     if (quadros == 1) alimenta(AUDIO_FREQ / fps, true);
-    alimenta((quadros + 1) * AUDIO_FREQ / fps, false);
+    alimenta((relogio_q + 1) * AUDIO_FREQ / fps, false);
 }
 
 // A device the game opened for output, recorded; false (and the driver
@@ -300,7 +370,7 @@ Uint64 SDL_GetTicks64(void) {
 
 Uint64 SDL_GetPerformanceCounter(void) {
     configura();
-    return quadros * SDL_GetPerformanceFrequency() / fps;
+    return relogio_q * SDL_GetPerformanceFrequency() / fps;
 }
 
 time_t time(time_t* t) noexcept {
@@ -315,6 +385,8 @@ void SDL_RenderPresent(SDL_Renderer* r) {
     configura();
     if (real != nullptr) real(r);
     quadros++;
+    relogio_q++;
+    resto = 0;
     leituras = 0;
     audio_do_quadro();
     if (canal >= 0 && parar != 0 && quadros >= parar) {
@@ -423,6 +495,55 @@ void SDL_ClearQueuedAudio(SDL_AudioDeviceID id) {
         return;
     }
     d->na_fila = 0;
+}
+
+// The sleeps: the game's own return at once with the clock moved on.
+void SDL_Delay(Uint32 ms) {
+    using Delay = void (*)(Uint32);
+    static const Delay original = real<Delay>("SDL_Delay");
+    if (do_jogo(__builtin_return_address(0))) {
+        dorme(Uint64{ms} * 1000000);
+    } else if (original != nullptr) {
+        original(ms);
+    }
+}
+
+int nanosleep(const struct timespec* pedido, struct timespec* resta) {
+    using Nano = int (*)(const struct timespec*, struct timespec*);
+    static const Nano original = real<Nano>("nanosleep");
+    if (pedido == nullptr || pedido->tv_sec < 0 || pedido->tv_nsec < 0 || pedido->tv_nsec >= 1000000000 ||
+        !do_jogo(__builtin_return_address(0)))
+        return original != nullptr ? original(pedido, resta) : (errno = ENOSYS, -1);
+    dorme(static_cast<Uint64>(pedido->tv_sec) * 1000000000 + static_cast<Uint64>(pedido->tv_nsec));
+    if (resta != nullptr) *resta = {};
+    return 0;
+}
+
+int clock_nanosleep(clockid_t relogio, int opcoes, const struct timespec* pedido, struct timespec* resta) {
+    using Nano = int (*)(clockid_t, int, const struct timespec*, struct timespec*);
+    static const Nano original = real<Nano>("clock_nanosleep");
+    if ((opcoes & TIMER_ABSTIME) != 0 || pedido == nullptr || pedido->tv_sec < 0 || pedido->tv_nsec < 0 ||
+        pedido->tv_nsec >= 1000000000 || !do_jogo(__builtin_return_address(0)))
+        return original != nullptr ? original(relogio, opcoes, pedido, resta) : ENOSYS;
+    dorme(static_cast<Uint64>(pedido->tv_sec) * 1000000000 + static_cast<Uint64>(pedido->tv_nsec));
+    if (resta != nullptr) *resta = {};
+    return 0;
+}
+
+int usleep(useconds_t us) {
+    using Usleep = int (*)(useconds_t);
+    static const Usleep original = real<Usleep>("usleep");
+    if (!do_jogo(__builtin_return_address(0))) return original != nullptr ? original(us) : 0;
+    dorme(Uint64{us} * 1000);
+    return 0;
+}
+
+unsigned sleep(unsigned s) {
+    using Sleep = unsigned (*)(unsigned);
+    static const Sleep original = real<Sleep>("sleep");
+    if (!do_jogo(__builtin_return_address(0))) return original != nullptr ? original(s) : 0;
+    dorme(Uint64{s} * 1000000000);
+    return 0;
 }
 
 }  // extern "C"

@@ -1,0 +1,264 @@
+// tela_triang against SDL2_gfx's filledTrigonRGBA on the same renderer:
+// the same pixels and the same renderer settings afterwards, over a table
+// of edge cases and a random sweep (seed printed; GUI_SEMENTE repeats one).
+#include <SDL.h>
+#include <SDL2_gfxPrimitives.h>
+#include <gtest/gtest.h>
+#include <gui.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tela.h"
+
+namespace {
+
+constexpr tela::Cor FUNDO{40, 60, 80};
+
+struct Triangulo {
+    int x1, y1, x2, y2, x3, y3;
+};
+
+struct Cor {
+    double r, g, b;
+};
+
+std::string texto(const Triangulo& t) {
+    std::ostringstream s;
+    s << "(" << t.x1 << ", " << t.y1 << "), (" << t.x2 << ", " << t.y2 << "), (" << t.x3
+      << ", " << t.y3 << ")";
+    return s.str();
+}
+
+Sint16 corte(int v) {
+    return static_cast<Sint16>(static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFFu));
+}
+
+Uint8 canal(double c) {
+    return static_cast<Uint8>(static_cast<uint32_t>(static_cast<int32_t>(c * 255.0)) & 0xFFu);
+}
+
+// The renderer's draw colour and blend mode, as text.
+std::string ajustes(SDL_Renderer* ren) {
+    Uint8 r, g, b, a;
+    SDL_BlendMode modo;
+    SDL_GetRenderDrawColor(ren, &r, &g, &b, &a);
+    SDL_GetRenderDrawBlendMode(ren, &modo);
+    std::ostringstream s;
+    s << int(r) << "," << int(g) << "," << int(b) << "," << int(a) << " mode " << modo;
+    return s.str();
+}
+
+// The first rows where two frames differ, with the columns that differ.
+std::string diferenca(const tela::Quadro& esperado, const tela::Quadro& obtido) {
+    std::ostringstream s;
+    int linhas = 0;
+    for (int y = 0; y < esperado.h && linhas < 5; y++) {
+        int primeira = -1, ultima = -1, n = 0;
+        for (int x = 0; x < esperado.w; x++)
+            if (esperado.em(x, y) != obtido.em(x, y)) {
+                if (primeira < 0) primeira = x;
+                ultima = x;
+                n++;
+            }
+        if (n == 0) continue;
+        s << "row " << y << ": " << n << " pixels differ in columns " << primeira << ".."
+          << ultima << " (at " << primeira << " expected "
+          << tela::to_string(esperado.em(primeira, y)) << ", got "
+          << tela::to_string(obtido.em(primeira, y)) << ")\n";
+        linhas++;
+    }
+    return s.str();
+}
+
+// Draws the triangles in order, one way or the other, each over a renderer
+// left at a colour and blend mode of its own, and gives back the frame and
+// the settings each call left.
+struct Resultado {
+    tela::Quadro quadro;
+    std::vector<std::string> ajustes;
+};
+
+Resultado desenha(const std::vector<Triangulo>& ts, const std::vector<Cor>& cores, bool oraculo) {
+    SDL_Renderer* ren = tela::renderer();
+    Resultado r;
+    tela::limpa(FUNDO);
+    for (size_t i = 0; i < ts.size(); i++) {
+        const auto& t = ts[i];
+        const auto& c = cores[i % cores.size()];
+        SDL_SetRenderDrawColor(ren, 1, 2, 3, 4);
+        SDL_SetRenderDrawBlendMode(ren, SDL_BLENDMODE_BLEND);
+        if (oraculo)
+            filledTrigonRGBA(ren, corte(t.x1), corte(t.y1), corte(t.x2), corte(t.y2), corte(t.x3),
+                             corte(t.y3), canal(c.r), canal(c.g), canal(c.b), 255);
+        else
+            tela_triang(t.x1, t.y1, t.x2, t.y2, t.x3, t.y3, c.r, c.g, c.b);
+        r.ajustes.push_back(ajustes(ren));
+    }
+    r.quadro = tela::le();
+    return r;
+}
+
+const std::vector<Cor> CORES = {{0.2, 0.4, 0.6}, {1, 1, 1}, {0.9, 0.1, 0.3}, {0.0, 0.8, 0.2},
+                                {0.5, 0.5, 0.0}, {0.3, 0.0, 0.9}, {1.5, -0.5, 0.999}};
+
+// Empty when tela_triang painted and set what filledTrigonRGBA did.
+std::string compara(const std::vector<Triangulo>& ts) {
+    const auto e = desenha(ts, CORES, true);
+    const auto o = desenha(ts, CORES, false);
+    if (e.quadro.w == 0 || o.quadro.w == 0) return "the frame could not be read back";
+    std::string d = diferenca(e.quadro, o.quadro);
+    for (size_t i = 0; i < ts.size(); i++)
+        if (e.ajustes[i] != o.ajustes[i])
+            d += "settings after " + texto(ts[i]) + ": expected " + e.ajustes[i] + ", got " +
+                 o.ajustes[i] + "\n";
+    return d;
+}
+
+class Triangulos : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(tela::renderer(), nullptr);
+        tela::limpa(FUNDO);
+        ASSERT_EQ(tela::le().w, 800);
+    }
+};
+
+struct Caso {
+    const char* nome;
+    Triangulo t;
+};
+
+constexpr int M = 65536;
+
+const Caso CASOS[] = {
+    {"roof", {15, 0, 0, 30, 30, 30}},
+    {"roof upside down", {15, 130, 0, 100, 30, 100}},
+    {"one row", {10, 50, 100, 50, 60, 50}},
+    {"three equal points", {70, 70, 70, 70, 70, 70}},
+    {"two equal points", {70, 70, 70, 70, 200, 90}},
+    {"collinear diagonal", {0, 0, 5, 5, 10, 10}},
+    {"collinear shuffled", {10, 10, 0, 0, 5, 5}},
+    {"collinear vertical", {50, 10, 50, 30, 50, 20}},
+    {"collinear shallow", {100, 100, 400, 103, 700, 106}},
+    {"collinear steep", {100, 100, 110, 120, 120, 140}},
+    {"thin sliver", {300, 10, 301, 590, 302, 10}},
+    {"needle across", {0, 300, 799, 301, 0, 302}},
+    {"window's half", {0, 0, 799, 0, 0, 599}},
+    {"window's other half", {799, 0, 799, 599, 0, 599}},
+    {"flat top", {100, 100, 500, 100, 300, 400}},
+    {"flat bottom", {300, 100, 100, 400, 500, 400}},
+    {"bottom vertex alone", {100, 100, 500, 150, 300, 400}},
+    {"past the left edge", {-100, 200, 150, 250, 50, 400}},
+    {"past the right edge", {700, 200, 950, 250, 750, 400}},
+    {"past the top edge", {300, -200, 500, 150, 350, 100}},
+    {"past the bottom edge", {300, 500, 500, 750, 350, 900}},
+    {"past every edge", {-1000, -1000, 2000, 300, 400, 1500}},
+    {"wholly left", {-300, 100, -10, 200, -100, 300}},
+    {"wholly below", {100, 700, 300, 800, 200, 900}},
+    {"16-bit extremes", {-32768, -32768, 32767, 0, 0, 32767}},
+    {"16-bit extremes, other corners", {32767, -32768, -32768, 32767, 0, 0}},
+    {"rows from -32768 to 32767", {-32768, -32768, 32767, 32767, -32768, 32767}},
+    {"65536 * dy past the int range", {400, -32768, 0, 599, 799, 599}},
+    {"dx * slope past the int range", {-32768, 0, 32767, 599, 0, 300}},
+    {"x 32768 wraps to -32768", {32768, 100, 400, 300, 200, 500}},
+    {"y 32768 wraps to -32768", {400, 32768, 100, 300, 700, 500}},
+    {"coordinates keep their low 16 bits", {100 + M, 100 - M, 300 + 3 * M, 150, 150, 400 + M}},
+    {"coordinates past INT_MAX", {2147483647, 100, -2147483647 - 1, 300, 400, 2147483647}},
+};
+
+void PrintTo(const Caso& c, std::ostream* os) { *os << texto(c.t); }
+
+class Caso16 : public Triangulos, public testing::WithParamInterface<Caso> {};
+
+TEST_P(Caso16, IgualAoSdlGfx) {
+    const auto& c = GetParam();
+    EXPECT_EQ(compara({c.t}), "") << texto(c.t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bordas, Caso16, testing::ValuesIn(CASOS), [](const auto& caso) {
+    std::string n = caso.param.nome;
+    for (auto& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
+
+// Random triangles of every kind, a few drawn over each other per frame;
+// when a frame differs each of its triangles is compared alone to name it.
+TEST_F(Triangulos, VarreduraAleatoria) {
+    std::random_device rd;
+    const char* s = std::getenv("GUI_SEMENTE");
+    const unsigned semente = s != nullptr ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : rd();
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(tela::renderer(), &info);
+    std::printf("random sweep on the %s renderer, seed %u (GUI_SEMENTE=%u repeats it)\n",
+                info.name, semente, semente);
+    std::mt19937 g(semente);
+    auto entre = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(g); };
+    auto sorteia = [&]() -> Triangulo {
+        switch (entre(0, 6)) {
+        case 0: {  // window-sized
+            return {entre(-50, 850), entre(-50, 650), entre(-50, 850), entre(-50, 650),
+                    entre(-50, 850), entre(-50, 650)};
+        }
+        case 1: {  // thin: two vertices a pixel or two apart
+            const int x = entre(0, 799), y = entre(0, 599);
+            return {x, y, x + entre(-2, 2), y + entre(-2, 2), entre(-100, 900), entre(-100, 700)};
+        }
+        case 2: {  // flat: two or three vertices on one row
+            const int y = entre(0, 599);
+            return {entre(0, 799), y, entre(0, 799), y, entre(0, 799),
+                    entre(0, 1) ? y : entre(-100, 700)};
+        }
+        case 3: {  // collinear
+            const int x = entre(0, 799), y = entre(0, 599), dx = entre(-20, 20), dy = entre(-20, 20);
+            const int a = entre(-30, 30), b = entre(-30, 30);
+            return {x, y, x + a * dx, y + a * dy, x + b * dx, y + b * dy};
+        }
+        case 4: {  // off-window
+            return {entre(-3000, 3800), entre(-3000, 3600), entre(-3000, 3800),
+                    entre(-3000, 3600), entre(-3000, 3800), entre(-3000, 3600)};
+        }
+        case 5: {  // anywhere in the 16-bit range, one vertex often in the window
+            const int x = entre(0, 1) ? entre(0, 799) : entre(-32768, 32767);
+            const int y = entre(0, 1) ? entre(0, 599) : entre(-32768, 32767);
+            return {x, y, entre(-32768, 32767), entre(-32768, 32767), entre(-32768, 32767),
+                    entre(-32768, 32767)};
+        }
+        default: {  // past 16 bits: the same cut to 16 bits
+            auto longe = [&](int v) { return v + entre(-3, 3) * 65536; };
+            return {longe(entre(-100, 900)), longe(entre(-100, 700)), longe(entre(-32768, 32767)),
+                    longe(entre(-100, 700)), longe(entre(-100, 900)), longe(entre(-32768, 32767))};
+        }
+        }
+    };
+    constexpr int QUADROS = 150, POR_QUADRO = 8;
+    int falhas = 0;
+    for (int q = 0; q < QUADROS && falhas < 5; q++) {
+        std::vector<Triangulo> ts;
+        for (int i = 0; i < POR_QUADRO; i++) ts.push_back(sorteia());
+        if (compara(ts).empty()) continue;
+        bool achou = false;
+        for (const auto& t : ts) {
+            const std::string d = compara({t});
+            if (d.empty()) continue;
+            ADD_FAILURE() << "seed " << semente << ": " << texto(t) << "\n" << d;
+            achou = true;
+            falhas++;
+        }
+        if (!achou) {
+            std::string lista;
+            for (const auto& t : ts) lista += " " + texto(t);
+            ADD_FAILURE() << "seed " << semente << ": only together:" << lista << "\n" << compara(ts);
+            falhas++;
+        }
+    }
+}
+
+}  // namespace
