@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "janelas.h"
 #include "processo.h"
 #include "tela.h"
 
@@ -253,6 +254,104 @@ TEST(Captura, JogoQueDormeAteOProximoTique) {
     EXPECT_NE(r.erro.find("no frame 3 within 5 s: the game busy-waits on the clock"), std::string::npos) << r.erro;
 }
 
+// A session recorded on a screen (an Xvfb here, played with XTest as a
+// player would) and replayed: the replay's last frame and sound are the
+// recording's, byte for byte, and the game receives the same events, click
+// counts included (a double click stays one, two clicks 0.7 s apart stay
+// two, though the replay runs faster). A replay by another build says so.
+TEST(Captura, SessaoGravadaEReproduzida) {
+    processo::Temporario tmp("captura");
+    processo::Xvfb x(1024, 768);
+    ASSERT_TRUE(x.ok()) << x.porque;
+    struct Jogo {
+        const char* nome;
+        const char* titulo;
+        Args jogo;
+        Args opcoes;
+        std::function<void(const std::string& janela)> joga;
+    };
+    auto xdo = [&](const Args& a) { ASSERT_TRUE(janelas::xdotool(x, a)); };
+    const Jogo jogos[] = {
+        {"bolhas", "Bolhas", {"--dir", BOLHAS_DIR, "--", BOLHAS}, {"--audio", "disco"},
+         [&](const std::string& w) {
+             // The start bubble popped (with its sound), the needles dragged.
+             xdo({"mousemove", "--window", w, "320", "240"});
+             xdo({"click", "1"});
+             xdo({"sleep", "0.5", "mousemove", "--window", w, "320", "20", "mousedown", "3"});
+             for (const char* px : {"250", "180", "100"}) xdo({"sleep", "0.05", "mousemove", "--window", w, px, "20"});
+             xdo({"mouseup", "3", "sleep", "1"});
+             EXPECT_TRUE(janelas::fecha(x.display, "Bolhas"));
+         }},
+        {"jogo_x", "entrada real", {"--", JOGO_X}, {},
+         [&](const std::string& w) {
+             xdo({"mousemove", "--window", w, "50", "60"});
+             xdo({"key", "a", "key", "ctrl+shift+b"});
+             xdo({"click", "--repeat", "2", "--delay", "50", "1"});
+             xdo({"sleep", "0.7", "click", "1", "sleep", "0.7", "click", "1"});
+             xdo({"key", "Escape"});
+         }},
+    };
+    for (const Jogo& j : jogos) {
+        SCOPED_TRACE(j.nome);
+        const std::string roteiro = tmp.dir + "/" + j.nome + ".roteiro", gravada = tmp.dir + "/" + j.nome + "-gravada",
+                          reproduzida = tmp.dir + "/" + j.nome + "-reproduzida";
+        Args a = {CAPTURA, "--gravar", roteiro, "--saida", gravada};
+        a.insert(a.end(), j.opcoes.begin(), j.opcoes.end());
+        a.insert(a.end(), j.jogo.begin(), j.jogo.end());
+        processo::Fundo gravador(a, {x.env(), "SDL_AUDIODRIVER=dummy"});
+        janelas::Janela w;
+        ASSERT_TRUE(janelas::acha(x, j.titulo, &gravador, &w));
+        j.joga(w.id);
+        ASSERT_TRUE(gravador.espera(LIMITE_S)) << gravador.relato();
+        ASSERT_EQ(gravador.status, 0) << gravador.relato();
+        const std::string texto = le_arquivo(roteiro);
+        EXPECT_NE(texto.find("# recorded from " + std::string(j.nome) + ": "), std::string::npos) << texto;
+        EXPECT_NE(texto.find(" got button down 1 "), std::string::npos) << texto;
+
+        Args b = {"--saida", reproduzida, "--roteiro", roteiro, "--esperado", gravada};
+        b.insert(b.end(), j.opcoes.begin(), j.opcoes.end());
+        b.insert(b.end(), j.jogo.begin(), j.jogo.end());
+        auto r = captura(b);
+        ASSERT_EQ(r.status, 0) << processo::descreve(r) << "\n" << texto;
+        EXPECT_EQ(r.erro.find("warning"), std::string::npos) << r.erro;
+        EXPECT_NE(r.saida.find("fim: matches"), std::string::npos) << r.saida;
+        std::vector<std::string> arquivos = {"fim.png"};
+        if (!j.opcoes.empty()) arquivos.push_back("audio.wav");
+        for (const std::string& n : arquivos) {
+            const std::string g = le_arquivo(gravada + "/" + n);
+            EXPECT_GT(g.size(), 100u) << n;
+            EXPECT_TRUE(g == le_arquivo(reproduzida + "/" + n)) << n << " differs from the recording's";
+        }
+        if (!j.opcoes.empty()) {
+            // The popped bubble's sound is in it.
+            const std::string som = le_arquivo(gravada + "/audio.wav");
+            int maior = 0;
+            for (size_t i = 44; i + 1 < som.size(); i += 2)
+                maior = std::max(maior, std::abs(static_cast<int16_t>(static_cast<uint8_t>(som[i]) |
+                                                                      static_cast<uint8_t>(som[i + 1]) << 8)));
+            EXPECT_GT(maior, 1000) << "the pop is not in the recording's sound";
+        } else {
+            // What the game received: the same lines, the double click one.
+            const std::string recebido = le_arquivo(gravada + "/saida.txt");
+            EXPECT_EQ(le_arquivo(reproduzida + "/saida.txt"), recebido);
+            EXPECT_NE(recebido.find("tecla \"Ctrl-Shift-B\" 0\n"), std::string::npos) << recebido;
+            EXPECT_NE(recebido.find("mouse 50 60 0 2\n"), std::string::npos) << recebido;
+            const std::string fim = "mouse 50 60 0 1\nmouse 50 60 0 0\nmouse 50 60 0 1\ntecla \"Escape\" 0";
+            EXPECT_NE(recebido.find(fim), std::string::npos) << recebido;
+
+            // Another build of the game: one line says so, the replay runs.
+            const std::string outro = tmp.dir + "/jogo_x";
+            fs::copy_file(JOGO_X, outro);
+            std::ofstream(outro, std::ios::app) << '\0';
+            auto o = captura({"--saida", tmp.dir + "/outro", "--roteiro", roteiro, "--", outro});
+            EXPECT_EQ(o.status, 0) << processo::descreve(o);
+            EXPECT_NE(o.erro.find("warning: the timeline was recorded from jogo_x: "), std::string::npos) << o.erro;
+            EXPECT_NE(o.erro.find("this run is jogo_x: " + std::to_string(fs::file_size(outro)) + " bytes"),
+                      std::string::npos) << o.erro;
+        }
+    }
+}
+
 // Keys reach the game under the names it prints, held keys and modifiers
 // included (release of Left under Shift comes as "Shift-Left"); buttons as
 // botao 0 and 1, a drag as motion with the button down.
@@ -366,6 +465,10 @@ TEST(Captura, EscreveSoNaPastaDeSaida) {
         {{"--roteiro", tmp.dir + "/nada"}, "cannot read the timeline " + tmp.dir + "/nada: No such file"},
         {{"-e", "frame 2 shot a", "-e", "frame 3 shot a"}, "-e 2: the shot \"a\" is taken already at -e 1"},
         {{"--referencias", "--gif", "g"}, "--referencias writes the references alone"},
+        {{"--gravar", tmp.dir + "/g.roteiro", "-e", "frame 1 shot a"}, "--gravar records a session"},
+        {{"--gravar", tmp.dir + "/g.roteiro", "--relogio", "real"}, "--gravar records a session"},
+        {{"--gravar", tmp.dir}, "--gravar " + tmp.dir + ": not a regular file"},
+        {{"--gravar", tmp.dir + "/nada/g.roteiro"}, "cannot write in " + tmp.dir + "/nada"},
     };
     for (const Caso& c : casos) {
         Args b = {"--saida", tmp.dir + "/nova"};

@@ -69,14 +69,14 @@ std::vector<std::string> restos(const std::string& marca) {
 
 using processo::arquivos;
 
-// The framework installed once for all cases: the tool is run from there.
+// The framework installed once per test run (CTest's instala_framework):
+// the tool is run from there.
 class Hostil : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         tmp = new processo::Temporario("hostil");
-        auto i = processo::executa({CMAKE, "--install", BUILD_DIR, "--prefix", tmp->dir + "/prefixo"}, {}, LIMITE_S);
-        ASSERT_EQ(i.status, 0) << processo::descreve(i);
-        ferramenta = tmp->dir + "/prefixo/bin/gui-captura";
+        ferramenta = GUI_INSTALADO "/bin/gui-captura";
+        ASSERT_EQ(access(ferramenta.c_str(), X_OK), 0) << "no " << ferramenta << " (ctest installs it first)";
     }
     static void TearDownTestSuite() {
         delete tmp;

@@ -16,6 +16,9 @@
 //    no bomb; later releases of A drop one.
 // 3. jogo_som: the sound hint before the start; after a click and a key,
 //    the page's audio runs and the sound plays to its end.
+//    Its declarations: the how-to-play text, quotes, backslash and all, as
+//    written in CMake; on a touch screen a tap presses and releases its
+//    touch keys (A, 7, Space) under the names gui_tecla knows them by.
 // 4. The template, built from the installed framework (modelo.sh), in an
 //    800 x 500 window: the whole canvas in view at the game's ratio, the
 //    ball goes where the scaled canvas is clicked; Escape ends the game, the
@@ -413,6 +416,34 @@ async function casoSom(browser, base) {
     const aviso2 = await page.$eval('#aviso', (e) => e.textContent);
     if (aviso2 !== '') falha(caso, `after the gesture the page still says "${aviso2}"`);
     passa(caso, `audio context ${som.estado} at ${som.taxa} Hz, the channel played and finished`);
+  }
+  limpa(caso, p);
+  await page.close();
+}
+
+// ---- 3b. The page's declarations: the text, and the keys a tap presses.
+const COMO_SOM = 'Any key plays "pop.wav" \\ \'once\' </script>\nA tap: A, 7, Space.';
+async function casoToque(browser, base) {
+  const caso = 'touch keys';
+  const p = await abre(browser, base, '/tests/web/jogo_som.html', (pg) => pg.setViewport(TELEFONE));
+  const page = p.page;
+  const como = await page.$eval('#como', (e) => e.textContent).catch(() => '(no how-to-play line)');
+  if (como !== COMO_SOM) falha(caso, `the how-to-play line says ${JSON.stringify(como)}, not ${JSON.stringify(COMO_SOM)}`);
+  else passa(caso + ' text', 'the how-to-play line as declared, quotes, backslash and all');
+  const l = await lugar(page);
+  const nao = await inicia(page, () => page.touchscreen.tap(l.x + l.w / 2, l.y + l.h / 2));
+  if (nao) {
+    falha(caso, nao);
+  } else {
+    // The starting tap is swallowed; the next presses and releases the keys.
+    await page.touchscreen.tap(l.x + l.w / 2, l.y + l.h / 2);
+    const esperado = ['A down', '7 down', 'Space down', 'A up', '7 up', 'Space up'];
+    const teclas = await espera(page, (n) => Module.teclas && Module.teclas.length >= n && Module.teclas,
+                                esperado.length);
+    if (!teclas || teclas.join() !== esperado.join())
+      falha(caso, `after a tap the game got ${JSON.stringify(teclas || (await page.evaluate(() => Module.teclas)))}, ` +
+                  `not ${JSON.stringify(esperado)}`);
+    else passa(caso, `a tap gave ${teclas.join(', ')}`);
   }
   limpa(caso, p);
   await page.close();
@@ -922,6 +953,7 @@ async function main() {
     await casoSkyrazer(browser, base, desenho);
     await casoPad(browser, base);
     await casoSom(browser, base);
+    await casoToque(browser, base);
     await casoModelo(browser, base);
     await casoBolhas(browser, base);
     await casoOculto(browser, base);

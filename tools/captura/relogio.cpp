@@ -21,6 +21,10 @@
 //                      waits for a line with the next frame to stop at
 //                      ("0": none); protocolo_relogio.h
 //   GUI_RELOGIO_PARAR  the first frame to stop at (default none)
+//   GUI_RELOGIO_GRAVA  descriptor: every input event the game takes is
+//                      written there as a timeline line (protocolo_relogio.h)
+//   GUI_RELOGIO_ENTRADA  descriptor of such lines: the game gets them, at
+//                      their frames, instead of the X server's input
 //   GUI_RELOGIO_AUDIO  a file for the game's sound, S16LE stereo 44100 Hz:
 //                      every output device (SDL_OpenAudioDevice or
 //                      SDL_OpenAudio, with a callback or SDL_QueueAudio) is
@@ -98,6 +102,14 @@ constexpr int BLOCO_MAX = 1 << 16;     // bytes mixed at once
 Uint8 bloco[BLOCO_MAX];
 Uint8 parte[BLOCO_MAX];
 
+// Input recorded (grava) or given back (entrada, with the next event read).
+int grava = -1;
+std::FILE* entrada = nullptr;
+bool tem_proximo = false;
+Uint64 quadro_proximo = 0;
+SDL_Event evento_proximo = {};
+Uint32 janela_id = 0;  // the window the game presents in
+
 Uint64 numero(const char* nome, Uint64 padrao) {
     const char* v = std::getenv(nome);
     if (v == nullptr || *v == '\0') return padrao;
@@ -120,6 +132,10 @@ void configura() {
         audio = open(a, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (audio < 0) recusa("cannot write the sound into ", a, ": ", std::strerror(errno));
     }
+    const Uint64 g = numero(relogio::ENV_GRAVA, static_cast<Uint64>(-1));
+    if (g <= 0x7fffffff) grava = static_cast<int>(g);
+    const Uint64 e = numero(relogio::ENV_ENTRADA, static_cast<Uint64>(-1));
+    if (e <= 0x7fffffff) entrada = fdopen(static_cast<int>(e), "r");
 }
 
 Uint64 milissegundos() {
@@ -356,6 +372,158 @@ void esquece_dispositivo(SDL_AudioDeviceID id) {
     }
 }
 
+// The input events recorded and given back: keys, buttons, motion with a
+// button held, the wheel and the close request.
+bool de_entrada(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_QUIT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Writes e, taken by the game while frame quadros + 1 is drawn.
+void grava_evento(const SDL_Event& e) {
+    char l[256];
+    int n = 0;
+    const unsigned long long q = quadros + 1;
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        n = std::snprintf(l, sizeof l, "frame %llu %s key %s %d %d %d %d  # %s\n", q, relogio::RECEBE,
+                          e.type == SDL_KEYDOWN ? "down" : "up", static_cast<int>(e.key.keysym.scancode),
+                          static_cast<int>(e.key.keysym.sym), static_cast<int>(e.key.keysym.mod),
+                          static_cast<int>(e.key.repeat), SDL_GetKeyName(e.key.keysym.sym));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        n = std::snprintf(l, sizeof l, "frame %llu %s button %s %d %d %d %d\n", q, relogio::RECEBE,
+                          e.type == SDL_MOUSEBUTTONDOWN ? "down" : "up", static_cast<int>(e.button.button),
+                          e.button.x, e.button.y, static_cast<int>(e.button.clicks));
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.state == 0) return;  // without a button held it is not kept
+        n = std::snprintf(l, sizeof l, "frame %llu %s motion %d %d %d %d %u\n", q, relogio::RECEBE, e.motion.x,
+                          e.motion.y, e.motion.xrel, e.motion.yrel, static_cast<unsigned>(e.motion.state));
+        break;
+    case SDL_MOUSEWHEEL:
+        n = std::snprintf(l, sizeof l, "frame %llu %s wheel %d %d %u\n", q, relogio::RECEBE, e.wheel.x, e.wheel.y,
+                          static_cast<unsigned>(e.wheel.direction));
+        break;
+    case SDL_QUIT:
+        n = std::snprintf(l, sizeof l, "frame %llu %s quit\n", q, relogio::RECEBE);
+        break;
+    default:
+        return;
+    }
+    if (n > 0 && n < static_cast<int>(sizeof l) && !escreve(grava, l, static_cast<size_t>(n))) {
+        close(grava);
+        grava = -1;
+    }
+}
+
+// Reads the next line of entrada into proximo; false at its end. The
+// driver checked every line before writing them.
+bool le_proximo() {
+    char l[256];
+    while (entrada != nullptr && std::fgets(l, sizeof l, entrada) != nullptr) {
+        unsigned long long q = 0;
+        char tipo[16] = "", estado[8] = "";
+        int a = 0, b = 0, c = 0, d = 0;
+        unsigned u = 0;
+        int usados = 0;
+        if (std::sscanf(l, "frame %llu got %15s %n", &q, tipo, &usados) != 2) continue;
+        const char* resto_linha = l + usados;
+        SDL_Event e = {};
+        if (std::strcmp(tipo, "key") == 0 &&
+            std::sscanf(resto_linha, "%7s %d %d %d %d", estado, &a, &b, &c, &d) == 5) {
+            e.type = std::strcmp(estado, "down") == 0 ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.state = e.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = static_cast<SDL_Scancode>(a);
+            e.key.keysym.sym = b;
+            e.key.keysym.mod = static_cast<Uint16>(c);
+            e.key.repeat = static_cast<Uint8>(d);
+        } else if (std::strcmp(tipo, "button") == 0 &&
+                   std::sscanf(resto_linha, "%7s %d %d %d %d", estado, &a, &b, &c, &d) == 5) {
+            e.type = std::strcmp(estado, "down") == 0 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.state = e.type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.button = static_cast<Uint8>(a);
+            e.button.x = b;
+            e.button.y = c;
+            e.button.clicks = static_cast<Uint8>(d);
+        } else if (std::strcmp(tipo, "motion") == 0 &&
+                   std::sscanf(resto_linha, "%d %d %d %d %u", &a, &b, &c, &d, &u) == 5) {
+            e.type = SDL_MOUSEMOTION;
+            e.motion.x = a;
+            e.motion.y = b;
+            e.motion.xrel = c;
+            e.motion.yrel = d;
+            e.motion.state = u;
+        } else if (std::strcmp(tipo, "wheel") == 0 && std::sscanf(resto_linha, "%d %d %u", &a, &b, &u) == 3) {
+            e.type = SDL_MOUSEWHEEL;
+            e.wheel.x = a;
+            e.wheel.y = b;
+            e.wheel.direction = u;
+        } else if (std::strcmp(tipo, "quit") == 0) {
+            e.type = SDL_QUIT;
+        } else {
+            continue;
+        }
+        evento_proximo = e;
+        quadro_proximo = q;
+        return true;
+    }
+    return false;
+}
+
+// Replaying: the driver still holds the game, so the X server's input is
+// not the game's.
+bool reproduz() {
+    return entrada != nullptr && canal >= 0 && parar != relogio::NENHUM;
+}
+
+// The next event given back that is due in this frame, into *e (taken
+// from the list), or only whether there is one (e null).
+bool devido(SDL_Event* e) {
+    if (entrada == nullptr) return false;
+    if (!tem_proximo) tem_proximo = le_proximo();
+    if (!tem_proximo || quadro_proximo > quadros + 1) return false;
+    if (e == nullptr) return true;
+    tem_proximo = false;
+    *e = evento_proximo;
+    Uint32 id = janela_id;
+    if (id == 0)
+        if (SDL_Window* w = SDL_GetKeyboardFocus()) id = SDL_GetWindowID(w);
+    switch (e->type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: e->key.windowID = id; break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: e->button.windowID = id; break;
+    case SDL_MOUSEMOTION: e->motion.windowID = id; break;
+    case SDL_MOUSEWHEEL: e->wheel.windowID = id; break;
+    default: break;
+    }
+    return true;
+}
+
+// An event the game is about to take: its time on the fixed clock,
+// recorded when recording. False for one to drop (the X server's input
+// during a replay).
+bool toma(SDL_Event* e) {
+    if (!de_entrada(*e)) return true;
+    if (reproduz()) return false;
+    e->common.timestamp = static_cast<Uint32>(milissegundos());
+    if (grava >= 0) grava_evento(*e);
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -383,6 +551,8 @@ void SDL_RenderPresent(SDL_Renderer* r) {
     using Present = void (*)(SDL_Renderer*);
     static const Present real = reinterpret_cast<Present>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
     configura();
+    if (janela_id == 0)
+        if (SDL_Window* w = SDL_RenderGetWindow(r)) janela_id = SDL_GetWindowID(w);
     if (real != nullptr) real(r);
     quadros++;
     relogio_q++;
@@ -495,6 +665,55 @@ void SDL_ClearQueuedAudio(SDL_AudioDeviceID id) {
         return;
     }
     d->na_fila = 0;
+}
+
+// The game's events: given back at their frames during a replay, recorded
+// when recording.
+int SDL_PollEvent(SDL_Event* e) {
+    using Poll = int (*)(SDL_Event*);
+    static const Poll original = real<Poll>("SDL_PollEvent");
+    configura();
+    if (devido(e)) {
+        if (e != nullptr) e->common.timestamp = static_cast<Uint32>(milissegundos());
+        return 1;
+    }
+    SDL_Event meu;
+    SDL_Event* destino = e != nullptr ? e : &meu;
+    if (original == nullptr) return 0;
+    // Without e the game asks whether one is waiting: it takes none.
+    if (e == nullptr && !reproduz()) return original(nullptr);
+    for (;;) {
+        if (original(destino) == 0) return 0;
+        if (toma(destino)) {
+            if (e == nullptr) SDL_PushEvent(destino);
+            return 1;
+        }
+    }
+}
+
+int SDL_WaitEventTimeout(SDL_Event* e, int ms) {
+    using Espera = int (*)(SDL_Event*, int);
+    static const Espera original = real<Espera>("SDL_WaitEventTimeout");
+    configura();
+    if (devido(e)) {
+        if (e != nullptr) e->common.timestamp = static_cast<Uint32>(milissegundos());
+        return 1;
+    }
+    if (original == nullptr) return 0;
+    for (;;) {
+        SDL_Event meu;
+        SDL_Event* destino = e != nullptr ? e : &meu;
+        if (original(destino, ms) == 0) return 0;
+        if (toma(destino)) {
+            if (e == nullptr) SDL_PushEvent(destino);
+            return 1;
+        }
+        if (ms >= 0) return 0;  // dropped: a timed wait ends empty rather than waits again
+    }
+}
+
+int SDL_WaitEvent(SDL_Event* e) {
+    return SDL_WaitEventTimeout(e, -1);
 }
 
 // The sleeps: the game's own return at once with the clock moved on.
