@@ -22,8 +22,8 @@
  *
  * The frame loop. Once start-up is done, every frame runs, in this order:
  *   1. every pending input event, each passed on at once: gui_tecla for a
- *      key, gui_mouse for the left or right button, gui_quit for a close
- *      request of the window;
+ *      key or a game controller's button, gui_mouse for the left or right
+ *      button, gui_quit for a close request of the window;
  *   2. gui_tique(dt), with dt the seconds since the previous frame;
  *   3. the window is cleared to opaque black, then gui_desenhar();
  *   4. the picture is presented (paced by the display's refresh) and the
@@ -142,7 +142,8 @@ void gui_init(String* titulo, int* largura, int* altura);
  *   - SDL's own rules pass through: a pad's presses reach only a window
  *     with the focus (SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 lifts that),
  *     and a Guide release is held back until 250 ms after its press.
- * A game that ignores these names behaves as if no pad were there. */
+ * A game that ignores these names behaves as if no pad were there;
+ * gui_ajuda.h's held keys follow them like any key. */
 void gui_tecla(String tecla, int soltou);
 
 /* Left (botao 0) or right (botao 1) mouse button at window pixel (x, y):

@@ -1,10 +1,12 @@
 // gui-captura as a game's author meets it: the games played from a timeline
 // on the fixed clock, frames compared with references (a changed one fails
 // with a difference image), the same run twice giving the same files, keys
-// and buttons reaching the game under the names it sees, nothing written
-// outside the output folder, and failures that say why. (The tool and
-// gui_add_screen_test() from an installed prefix are tests/install's.)
+// and buttons (a game controller's too, on both clocks) reaching the game
+// under the names it sees, nothing written outside the output folder, and
+// failures that say why. (The tool and gui_add_screen_test() from an
+// installed prefix are tests/install's.)
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -258,7 +260,9 @@ TEST(Captura, JogoQueDormeAteOProximoTique) {
 // player would) and replayed: the replay's last frame and sound are the
 // recording's, byte for byte, and the game receives the same events, click
 // counts included (a double click stays one, two clicks 0.7 s apart stay
-// two, though the replay runs faster). A replay by another build says so.
+// two, though the replay runs faster), and a game controller's button and
+// trigger (a virtual one in the recording, fed through a pipe). A replay by
+// another build says so.
 TEST(Captura, SessaoGravadaEReproduzida) {
     processo::Temporario tmp("captura");
     processo::Xvfb x(1024, 768);
@@ -266,26 +270,41 @@ TEST(Captura, SessaoGravadaEReproduzida) {
     struct Jogo {
         const char* nome;
         const char* titulo;
+        bool pad;  // the recorded game gets a controller from the pipe tubo
         Args jogo;
         Args opcoes;
         std::function<void(const std::string& janela)> joga;
     };
     auto xdo = [&](const Args& a) { ASSERT_TRUE(janelas::xdotool(x, a)); };
+    const std::string tubo = tmp.dir + "/pad";
+    ASSERT_EQ(mkfifo(tubo.c_str(), 0600), 0);
+    const std::string captura_dir = fs::path(CAPTURA).parent_path().string();
     const Jogo jogos[] = {
-        {"bolhas", "Bolhas", {"--dir", BOLHAS_DIR, "--", BOLHAS}, {"--audio", "disco"},
+        {"bolhas", "Bolhas", true, {"--dir", BOLHAS_DIR, "--", BOLHAS}, {"--audio", "disco"},
          [&](const std::string& w) {
              // The start bubble popped (with its sound), the needles dragged.
              xdo({"mousemove", "--window", w, "320", "240"});
              xdo({"click", "1"});
              xdo({"sleep", "0.5", "mousemove", "--window", w, "320", "20", "mousedown", "3"});
              for (const char* px : {"250", "180", "100"}) xdo({"sleep", "0.05", "mousemove", "--window", w, px, "20"});
-             xdo({"mouseup", "3", "sleep", "1"});
+             xdo({"mouseup", "3"});
+             // The cross-hair: the D-pad's right held a while.
+             std::ofstream pad(tubo);
+             pad << "0 b 14 1\n" << std::flush;
+             xdo({"sleep", "0.4"});
+             pad << "0 b 14 0\n" << std::flush;
+             xdo({"sleep", "0.5"});
              EXPECT_TRUE(janelas::fecha(x.display, "Bolhas"));
          }},
-        {"jogo_x", "entrada real", {"--", JOGO_X}, {},
+        {"jogo_x", "entrada real", true, {"--", JOGO_X}, {},
          [&](const std::string& w) {
              xdo({"mousemove", "--window", w, "50", "60"});
              xdo({"key", "a", "key", "ctrl+shift+b"});
+             std::ofstream pad(tubo);
+             for (const char* l : {"0 b 0 1\n", "0 b 0 0\n", "0 a 5 32767\n", "0 a 5 0\n"}) {
+                 pad << l << std::flush;
+                 xdo({"sleep", "0.2"});
+             }
              xdo({"click", "--repeat", "2", "--delay", "50", "1"});
              xdo({"sleep", "0.7", "click", "1", "sleep", "0.7", "click", "1"});
              xdo({"key", "Escape"});
@@ -295,10 +314,14 @@ TEST(Captura, SessaoGravadaEReproduzida) {
         SCOPED_TRACE(j.nome);
         const std::string roteiro = tmp.dir + "/" + j.nome + ".roteiro", gravada = tmp.dir + "/" + j.nome + "-gravada",
                           reproduzida = tmp.dir + "/" + j.nome + "-reproduzida";
-        Args a = {CAPTURA, "--gravar", roteiro, "--saida", gravada};
+        // The pipe on descriptor 7 of the tool, which the game inherits.
+        Args a = {"/bin/sh", "-c", "exec 7<>\"$0\"; exec \"$@\"", tubo, CAPTURA, "--gravar", roteiro, "--saida", gravada};
         a.insert(a.end(), j.opcoes.begin(), j.opcoes.end());
         a.insert(a.end(), j.jogo.begin(), j.jogo.end());
-        processo::Fundo gravador(a, {x.env(), "SDL_AUDIODRIVER=dummy"});
+        Args env = {x.env(), "SDL_AUDIODRIVER=dummy"};
+        if (j.pad)
+            env.insert(env.end(), {"LD_PRELOAD=" + captura_dir + "/gui-pad.so", "GUI_PAD_NUMERO=1", "GUI_PAD_CANAL=7"});
+        processo::Fundo gravador(a, env);
         janelas::Janela w;
         ASSERT_TRUE(janelas::acha(x, j.titulo, &gravador, &w));
         j.joga(w.id);
@@ -336,6 +359,9 @@ TEST(Captura, SessaoGravadaEReproduzida) {
             EXPECT_EQ(le_arquivo(reproduzida + "/saida.txt"), recebido);
             EXPECT_NE(recebido.find("tecla \"Ctrl-Shift-B\" 0\n"), std::string::npos) << recebido;
             EXPECT_NE(recebido.find("mouse 50 60 0 2\n"), std::string::npos) << recebido;
+            EXPECT_NE(recebido.find("tecla \"Pad A\" 1\n"), std::string::npos) << recebido;
+            EXPECT_NE(texto.find(" up Pad A\n"), std::string::npos) << texto;
+            EXPECT_NE(texto.find(" trigger Pad RT 32767\n"), std::string::npos) << texto;
             const std::string fim = "mouse 50 60 0 1\nmouse 50 60 0 0\nmouse 50 60 0 1\ntecla \"Escape\" 0";
             EXPECT_NE(recebido.find(fim), std::string::npos) << recebido;
 
@@ -389,6 +415,49 @@ TEST(Captura, TeclasEBotoesComOsNomesDoJogo) {
     auto r = captura(a);
     ASSERT_EQ(r.status, 0) << processo::descreve(r);
     EXPECT_EQ(le_arquivo(tmp.dir + "/s/saida.txt"), esperado);
+}
+
+// A game controller's events reach the game under the names it prints, on
+// both clocks, through the virtual controllers the tool attaches: every
+// button but Guide tapped (SDL holds a Guide release back 250 ms of real
+// time), the triggers, the stick past its edge and back, a second pad.
+TEST(Captura, PadsComOsNomesDoJogo) {
+    const std::vector<std::string> botoes = {
+        "A", "B", "X", "Y", "Back", "Start", "LeftStick", "RightStick", "LeftShoulder", "RightShoulder",
+        "Up", "Down", "Left", "Right", "LT", "RT"};
+    for (const bool fixo : {true, false}) {
+        SCOPED_TRACE(fixo ? "fixed clock" : "real clock");
+        processo::Temporario tmp("captura");
+        Args a = {"--saida", tmp.dir + "/s", "--relogio", fixo ? "fixo" : "real"};
+        int passo = 1;
+        // Fixed clock: two frames a step; real clock: a tenth of a second.
+        auto linha = [&](const std::string& evento) {
+            const std::string quando =
+                fixo ? "frame " + std::to_string(2 * passo) : "at " + std::to_string(0.1 * passo);
+            passo++;
+            a.insert(a.end(), {"-e", quando + " " + evento});
+        };
+        std::string esperado;
+        for (const std::string& b : botoes) {
+            linha("tap Pad " + b);
+            esperado += "tecla \"Pad " + b + "\" 0\ntecla \"Pad " + b + "\" 1\n";
+        }
+        linha("down Pad2 A");
+        linha("stick Pad 32767 0");
+        linha("stick Pad 0 -16384");
+        linha("stick Pad 0 0");
+        linha("trigger Pad LT 20000");
+        linha("trigger Pad LT 0");
+        linha("up Pad2 A");
+        linha("tap Escape");
+        esperado += "tecla \"Pad2 A\" 0\ntecla \"Pad Right\" 0\ntecla \"Pad Right\" 1\ntecla \"Pad Up\" 0\n"
+                    "tecla \"Pad Up\" 1\ntecla \"Pad LT\" 0\ntecla \"Pad LT\" 1\ntecla \"Pad2 A\" 1\n"
+                    "tecla \"Escape\" 0\ntecla \"Escape\" 1\n";
+        a.insert(a.end(), {"--", JOGO_X});
+        auto r = captura(a);
+        ASSERT_EQ(r.status, 0) << processo::descreve(r);
+        EXPECT_EQ(le_arquivo(tmp.dir + "/s/saida.txt"), esperado);
+    }
 }
 
 // The tool writes its output folder and nothing else: not its working

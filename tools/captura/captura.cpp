@@ -75,7 +75,9 @@ Options:
   --gravar FILE       record a session into the timeline FILE instead of
                       playing one: the game runs on your screen (DISPLAY),
                       on the fixed clock at its pace, and every input event
-                      it takes is written as a "got" line with its frame;
+                      it takes is written as a "got" line with its frame
+                      (a game controller's as pad lines: down/up Pad NAME,
+                      stick, trigger; its right stick only as a comment);
                       when the game ends or its window is closed, FILE gets
                       a shot of the last frame and an end, and DIR gets that
                       shot (fim.png), saida.txt and, with --audio disco,

@@ -389,12 +389,69 @@ bool de_entrada(const SDL_Event& e) {
     }
 }
 
+// Game controllers, recorded as the timeline's pad lines: by SDL's
+// instance id in the order first seen ("Pad", "Pad2" ...), with SDL's
+// button names in its order and the left stick's last place.
+constexpr int PADS_MAX = 4;
+const char* const PAD_BOTOES[] = {"A", "B", "X", "Y", "Back", "Guide", "Start", "LeftStick", "RightStick",
+                                  "LeftShoulder", "RightShoulder", "Up", "Down", "Left", "Right"};
+SDL_JoystickID pads_vistos[PADS_MAX];
+int n_pads = 0;
+int stick[PADS_MAX][2] = {};
+
+int pad_de(SDL_JoystickID id) {
+    for (int i = 0; i < n_pads; i++)
+        if (pads_vistos[i] == id) return i;
+    if (n_pads == PADS_MAX) return -1;
+    pads_vistos[n_pads] = id;
+    return n_pads++;
+}
+
+// A pad's line. A pad event written at frame F reaches the game in frame
+// F + 1, so one taken in frame N is written at N - 1 (at 1 before the
+// first frame). One the timeline cannot say is kept as a comment.
+int grava_pad(const SDL_Event& e, char* l, size_t tam) {
+    const unsigned long long q = quadros > 0 ? quadros : 1, agora = quadros + 1;
+    const bool botao = e.type != SDL_CONTROLLERAXISMOTION;
+    const int p = pad_de(botao ? e.cbutton.which : e.caxis.which);
+    char nome[8] = "Pad";
+    if (p > 0) std::snprintf(nome, sizeof nome, "Pad%d", p + 1);
+    if (p < 0)
+        return std::snprintf(l, tam, "# frame %llu: a fifth game controller's event, not kept\n", agora);
+    if (botao) {
+        if (e.cbutton.button >= sizeof PAD_BOTOES / sizeof PAD_BOTOES[0])
+            return std::snprintf(l, tam, "# frame %llu: %s button %d, not kept\n", agora, nome,
+                                 static_cast<int>(e.cbutton.button));
+        return std::snprintf(l, tam, "frame %llu %s %s %s\n", q, e.type == SDL_CONTROLLERBUTTONDOWN ? "down" : "up",
+                             nome, PAD_BOTOES[e.cbutton.button]);
+    }
+    const int v = e.caxis.value;
+    switch (e.caxis.axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX:
+    case SDL_CONTROLLER_AXIS_LEFTY:
+        stick[p][e.caxis.axis] = v;
+        return std::snprintf(l, tam, "frame %llu stick %s %d %d\n", q, nome, stick[p][0], stick[p][1]);
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+        return std::snprintf(l, tam, "frame %llu trigger %s %s %d\n", q, nome,
+                             e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? "LT" : "RT", v < 0 ? 0 : v);
+    default:
+        return std::snprintf(l, tam, "# frame %llu: %s axis %d at %d, not kept\n", agora, nome,
+                             static_cast<int>(e.caxis.axis), v);
+    }
+}
+
 // Writes e, taken by the game while frame quadros + 1 is drawn.
 void grava_evento(const SDL_Event& e) {
     char l[256];
     int n = 0;
     const unsigned long long q = quadros + 1;
     switch (e.type) {
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+        n = grava_pad(e, l, sizeof l);
+        break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         n = std::snprintf(l, sizeof l, "frame %llu %s key %s %d %d %d %d  # %s\n", q, relogio::RECEBE,
@@ -517,6 +574,9 @@ bool devido(SDL_Event* e) {
 // recorded when recording. False for one to drop (the X server's input
 // during a replay).
 bool toma(SDL_Event* e) {
+    if (grava >= 0 && (e->type == SDL_CONTROLLERBUTTONDOWN || e->type == SDL_CONTROLLERBUTTONUP ||
+                       e->type == SDL_CONTROLLERAXISMOTION))
+        grava_evento(*e);
     if (!de_entrada(*e)) return true;
     if (reproduz()) return false;
     e->common.timestamp = static_cast<Uint32>(milissegundos());
