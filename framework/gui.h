@@ -115,8 +115,9 @@ void gui_init(String* titulo, int* largura, int* altura);
  * names never begin with "Pad "). Every pad SDL knows is read in one
  * standard layout (SDL's own database; a player maps any other with a
  * line of SDL_GAMECONTROLLERCONFIG in the environment):
- *   "Pad A" "Pad B" "Pad X" "Pad Y" (the face buttons, by position:
- *   A bottom, B right, X left, Y top), "Pad Back" "Pad Guide" "Pad Start",
+ *   "Pad A" "Pad B" "Pad X" "Pad Y" (the face buttons where an Xbox
+ *   pad has them: A bottom, B right, X left, Y top; SDL maps a Nintendo
+ *   pad by its labels instead), "Pad Back" "Pad Guide" "Pad Start",
  *   "Pad LeftStick" "Pad RightStick" (the sticks pressed in),
  *   "Pad LeftShoulder" "Pad RightShoulder",
  *   "Pad Up" "Pad Down" "Pad Left" "Pad Right" (the D-pad and the left
@@ -132,9 +133,9 @@ void gui_init(String* titulo, int* largura, int* altura);
  *     The triggers press and let go at the same half and quarter;
  *   - the right stick's movement and any extra button are not reported;
  *   - up to four pads at once: the first connected is "Pad ...", the
- *     others "Pad2 ...", "Pad3 ...", "Pad4 ..." (a fifth is ignored). A
- *     pad keeps its number while connected; a pad plugged in takes the
- *     lowest free one. Pads present at start-up are numbered in SDL's
+ *     others "Pad2 ...", "Pad3 ...", "Pad4 ..."; a fifth waits, silent,
+ *     until one of them goes. A pad keeps its number while connected; a
+ *     pad plugged in (or waiting) takes the lowest free one. Pads present at start-up are numbered in SDL's
  *     order. For two players: player one "Pad ", player two "Pad2 ";
  *   - a pad connected or removed while the game runs works at once or
  *     stops cleanly: on removal each of its names still held gets its

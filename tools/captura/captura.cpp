@@ -81,8 +81,9 @@ Options:
                       when the game ends or its window is closed, FILE gets
                       a shot of the last frame and an end, and DIR gets that
                       shot (fim.png), saida.txt and, with --audio disco,
-                      audio.wav (then the player hears nothing). No
-                      --roteiro, -e, --esperado, --referencias or --gif
+                      audio.wav (then the player hears nothing); Ctrl-C
+                      abandons it. No --roteiro, -e, --esperado,
+                      --referencias or --gif
   --roteiro FILE      timeline file (one event a line, see below)
   -e LINE             one timeline line (may repeat; after the file's)
   --relogio fixo|real fixo (default): a preloaded fixed clock: the game's
@@ -156,7 +157,9 @@ Timeline: "at SECONDS EVENT" or "frame N EVENT"; # starts a comment.
                                  (the D-pad), Pad LT, Pad RT (the trigger
                                  all the way); Pad2 ... Pad4 for the other
                                  pads. A tap is released a frame (fixed
-                                 clock) or 0.05 s (real clock) later
+                                 clock) or 0.05 s (real clock) later; SDL
+                                 holds a Guide release back until 250 ms
+                                 of real time after its press
   stick PAD X Y                  the left stick at X, Y (-32768 to 32767 each;
                                  0 0 the centre, -32768 left and up)
   trigger PAD LT|RT V            a trigger at V (0 released to 32767)
