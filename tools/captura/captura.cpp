@@ -81,8 +81,9 @@ Options:
                       when the game ends or its window is closed, FILE gets
                       a shot of the last frame and an end, and DIR gets that
                       shot (fim.png), saida.txt and, with --audio disco,
-                      audio.wav (then the player hears nothing). No
-                      --roteiro, -e, --esperado, --referencias or --gif
+                      audio.wav (then the player hears nothing); Ctrl-C
+                      abandons it. No --roteiro, -e, --esperado,
+                      --referencias or --gif
   --roteiro FILE      timeline file (one event a line, see below)
   -e LINE             one timeline line (may repeat; after the file's)
   --relogio fixo|real fixo (default): a preloaded fixed clock: the game's
