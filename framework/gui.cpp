@@ -293,6 +293,7 @@ void abre_pad(int indice) {
     }
 }
 
+// A controller left closed while all places were taken gets the one freed.
 void fecha_pad(SDL_JoystickID id) {
     Pad* p = pad_de(id);
     if (p == nullptr) return;
@@ -300,6 +301,8 @@ void fecha_pad(SDL_JoystickID id) {
     avisa_pad(static_cast<int>(p - pads));
     SDL_GameControllerClose(p->ctl);
     *p = Pad{};
+    for (int i = 0; i < SDL_NumJoysticks(); i++)
+        if (SDL_IsGameController(i) && SDL_JoystickGetDeviceInstanceID(i) != id) abre_pad(i);
 }
 
 // bit of mask after a reading d of its side of an axis (positive toward

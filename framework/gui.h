@@ -22,8 +22,8 @@
  *
  * The frame loop. Once start-up is done, every frame runs, in this order:
  *   1. every pending input event, each passed on at once: gui_tecla for a
- *      key, gui_mouse for the left or right button, gui_quit for a close
- *      request of the window;
+ *      key or a game controller's button, gui_mouse for the left or right
+ *      button, gui_quit for a close request of the window;
  *   2. gui_tique(dt), with dt the seconds since the previous frame;
  *   3. the window is cleared to opaque black, then gui_desenhar();
  *   4. the picture is presented (paced by the display's refresh) and the
@@ -115,8 +115,9 @@ void gui_init(String* titulo, int* largura, int* altura);
  * names never begin with "Pad "). Every pad SDL knows is read in one
  * standard layout (SDL's own database; a player maps any other with a
  * line of SDL_GAMECONTROLLERCONFIG in the environment):
- *   "Pad A" "Pad B" "Pad X" "Pad Y" (the face buttons, by position:
- *   A bottom, B right, X left, Y top), "Pad Back" "Pad Guide" "Pad Start",
+ *   "Pad A" "Pad B" "Pad X" "Pad Y" (the face buttons where an Xbox
+ *   pad has them: A bottom, B right, X left, Y top; SDL maps a Nintendo
+ *   pad by its labels instead), "Pad Back" "Pad Guide" "Pad Start",
  *   "Pad LeftStick" "Pad RightStick" (the sticks pressed in),
  *   "Pad LeftShoulder" "Pad RightShoulder",
  *   "Pad Up" "Pad Down" "Pad Left" "Pad Right" (the D-pad and the left
@@ -132,9 +133,9 @@ void gui_init(String* titulo, int* largura, int* altura);
  *     The triggers press and let go at the same half and quarter;
  *   - the right stick's movement and any extra button are not reported;
  *   - up to four pads at once: the first connected is "Pad ...", the
- *     others "Pad2 ...", "Pad3 ...", "Pad4 ..." (a fifth is ignored). A
- *     pad keeps its number while connected; a pad plugged in takes the
- *     lowest free one. Pads present at start-up are numbered in SDL's
+ *     others "Pad2 ...", "Pad3 ...", "Pad4 ..."; a fifth waits, silent,
+ *     until one of them goes. A pad keeps its number while connected; a
+ *     pad plugged in (or waiting) takes the lowest free one. Pads present at start-up are numbered in SDL's
  *     order. For two players: player one "Pad ", player two "Pad2 ";
  *   - a pad connected or removed while the game runs works at once or
  *     stops cleanly: on removal each of its names still held gets its
@@ -142,7 +143,8 @@ void gui_init(String* titulo, int* largura, int* altura);
  *   - SDL's own rules pass through: a pad's presses reach only a window
  *     with the focus (SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 lifts that),
  *     and a Guide release is held back until 250 ms after its press.
- * A game that ignores these names behaves as if no pad were there. */
+ * A game that ignores these names behaves as if no pad were there;
+ * gui_ajuda.h's held keys follow them like any key. */
 void gui_tecla(String tecla, int soltou);
 
 /* Left (botao 0) or right (botao 1) mouse button at window pixel (x, y):

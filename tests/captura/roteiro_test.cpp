@@ -17,17 +17,19 @@ using roteiro::Tipo;
 const roteiro::Relogio FIXO = {true, 60}, REAL = {false, 60};
 
 // Events as "type@when": D down, U up, M move, P press, R release, S shot,
-// E end, B a pad's button, X a pad's axis (as ":pad/number=value").
+// E end, G a GIF picture, B a pad's button, X a pad's axis (as
+// ":pad/number=value"), K a recorded event (with its fields).
 std::string resumo(const std::vector<Evento>& ev) {
     std::string s;
     for (const Evento& e : ev) {
-        const char* t = "DUMPRSEGBX";
+        const char* t = "DUMPRSEGBXK";
         s += (s.empty() ? "" : " ") + std::string(1, t[static_cast<int>(e.tipo)]) + "@" +
              std::to_string(static_cast<long>(e.quando));
         if (!e.tecla.empty()) s += ":" + e.tecla;
         if (e.tipo == Tipo::MOVE) s += ":" + std::to_string(e.x) + "," + std::to_string(e.y);
         if (e.tipo == Tipo::PAD_BOTAO || e.tipo == Tipo::PAD_EIXO)
             s += "/" + std::to_string(e.pad) + "/" + std::to_string(e.controle) + "=" + std::to_string(e.valor);
+        if (e.tipo == Tipo::RECEBE) s += ":" + e.nome;
     }
     return s;
 }
@@ -73,6 +75,20 @@ TEST(Roteiro, LinhasLidasOuRecusadas) {
         {"frame 3 stick Pad 0", FIXO, "", "unknown event or wrong arguments"},
         {"frame 3 trigger Pad LT -1", FIXO, "", "an axis value from 0 to 32767"},
         {"frame 3 trigger Pad LB 1", FIXO, "", "the trigger is LT or RT"},
+        // Events as a recording wrote them.
+        {"frame 12 got key down 44 32 0 0  # Space", FIXO, "K@12:key down 44 32 0 0", ""},
+        {"frame 3 got button up 1 -5 7 2", FIXO, "K@3:button up 1 -5 7 2", ""},
+        {"frame 3 got motion 1 2 -3 4 4", FIXO, "K@3:motion 1 2 -3 4 4", ""},
+        {"frame 3 got wheel 0 -1 0", FIXO, "K@3:wheel 0 -1 0", ""},
+        {"frame 9 got quit", FIXO, "K@9:quit", ""},
+        {"at 1 got quit", FIXO, "", "a recorded event takes a frame number"},
+        {"frame 1 got quit", REAL, "", "frame numbers need the fixed clock"},
+        {"frame 1 got key sideways 1 2 3 4", FIXO, "", "a recorded event is"},
+        {"frame 1 got key down 1 2 3", FIXO, "", "a recorded event is"},
+        {"frame 1 got quit 1", FIXO, "", "a recorded event is"},
+        {"frame 1 got teleport 1 2", FIXO, "", "a recorded event is"},
+        {"frame 1 got button down 1 x 2 1", FIXO, "", "whole numbers"},
+        {"frame 1 got key down 1 2 3 2147483648", FIXO, "", "whole numbers"},
         // Numbers out of range.
         {"at 1e300 shot b", FIXO, "", "beyond the longest run"},
         {"at 1e300 shot b", REAL, "", "beyond the longest run"},
@@ -227,6 +243,16 @@ TEST(Roteiro, OPrimeiroFimVale) {
     EXPECT_EQ(p.fim, 1);
     ASSERT_EQ(roteiro::planeja(le({"at 2 shot a"}, REAL), REAL, 0, &p), "");
     EXPECT_DOUBLE_EQ(p.fim, 2 + roteiro::MARGEM_REAL_S);
+}
+
+// Recorded input is given inside the game, the X server's dropped: typed
+// input beside it is refused, naming both lines.
+TEST(Roteiro, EntradaGravadaSemDigitada) {
+    roteiro::Plano p;
+    EXPECT_EQ(roteiro::planeja(le({"frame 2 got quit", "frame 3 shot a"}, FIXO), FIXO, 0, &p), "");
+    EXPECT_EQ(resumo(p.eventos), "K@2:quit S@3");
+    EXPECT_EQ(roteiro::planeja(le({"frame 2 got quit", "frame 3 shot a", "frame 4 click left 1 1"}, FIXO), FIXO, 0, &p),
+              "-e 3: typed input in a timeline of recorded input (-e 1): the game takes the recorded events alone");
 }
 
 // A shot name twice would overwrite the first picture: refused, both

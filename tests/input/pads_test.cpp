@@ -233,7 +233,8 @@ std::vector<Passo> monta() {
     passo("TresA", [] { botao("tres", SDL_CONTROLLER_BUTTON_A, 1); }, {tecla("Pad2 A", 0)});
     passo("UmSaiSemNada", [] { desliga("um"); }, {});
     passo("TresSolta", [] { botao("tres", SDL_CONTROLLER_BUTTON_A, 0); }, {tecla("Pad2 A", 1)});
-    // Four at once; a fifth stays silent.
+    // Four at once; a fifth stays silent until one of them goes, then
+    // takes its place, its held button unannounced.
     passo("ConectaMais", [] { liga("q1"); liga("q2"); liga("q3"); liga("q4"); }, {});
     passo("TodosA",
           [] {
@@ -241,11 +242,14 @@ std::vector<Passo> monta() {
                   botao(q, SDL_CONTROLLER_BUTTON_A, 1);
           },
           {tecla("Pad A", 0), tecla("Pad2 A", 0), tecla("Pad3 A", 0), tecla("Pad4 A", 0)}, true);
+    passo("QuintoEspera", [] { botao("q4", SDL_CONTROLLER_BUTTON_B, 1); }, {});
+    passo("SaiOSegundo", [] { desliga("tres"); }, {tecla("Pad2 A", 1)});
+    passo("QuintoEntra", [] { botao("q4", SDL_CONTROLLER_BUTTON_X, 1); }, {tecla("Pad2 X", 0)});
     passo("SaemTodos",
           [] {
-              for (const char* q : {"q1", "tres", "q2", "q3", "q4"}) desliga(q);
+              for (const char* q : {"q1", "q2", "q3", "q4"}) desliga(q);
           },
-          {tecla("Pad A", 1), tecla("Pad2 A", 1), tecla("Pad3 A", 1), tecla("Pad4 A", 1)}, true);
+          {tecla("Pad A", 1), tecla("Pad3 A", 1), tecla("Pad4 A", 1), tecla("Pad2 X", 1)}, true);
     // A raw joystick that SDL_GAMECONTROLLERCONFIG maps becomes a pad;
     // one that nothing maps gives nothing.
     passo("ConectaCru",

@@ -26,6 +26,8 @@
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,8 +38,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
-#include <sys/syscall.h>
 #include <thread>
 
 #include "gif.h"
@@ -100,6 +103,7 @@ pid_t pid_xvfb = -1, pid_jogo = -1, pid_guarda = -1;
 char temporario[4096] = "";  // the run's private folder
 char marca[64] = "";         // MARCA=value, as the environment holds it
 long num_x = -1;             // the private display's number
+unsigned long ino_x = 0;     // and the inode of its socket
 int guarda = -1;           // pipe to the guard; its end is the tool's
 Display* dpy = nullptr;
 Janela jan;
@@ -112,6 +116,9 @@ int status_jogo = 0;
 bool relogio_esperou = false;  // the clock said the game waits on it
 long quadro_relogio = 0;       // the clock's frame at the last stop (ahead of it after sleeps)
 char erro_x[512] = "";         // the first X error, for the message
+bool gravando = false;         // recording a session on the caller's display
+int grava_fd = -1;             // recording: the input the game took, as the clock writes it
+int entrada_fd = -1;           // replay: the recorded input for the clock to give the game
 
 // ---- Private helpers ------------------------------------------------------
 
@@ -160,20 +167,33 @@ void limpa_temporario() {
     rmdir(temporario);
 }
 
+// The path of the private display's socket.
+void caminho_socket_x(long num, char* b, size_t n) {
+    std::snprintf(b, n, "/tmp/.X11-unix/X%ld", num);
+}
+
 // Xvfb's socket and lock file, once it has gone without removing them
-// (killed outright): only while the lock names that very server.
-void limpa_x(long num, long pid) {
+// (killed outright): the socket only while it is the very one it made
+// (inode ino) and nothing listens on it, the lock only while it names it.
+void limpa_x(long num, long pid, unsigned long ino) {
     if (num < 0 || pid <= 1) return;
-    char trava[64], sock[64], b[32] = "";
+    sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    caminho_socket_x(num, a.sun_path, sizeof a.sun_path);
+    struct stat st;
+    if (ino != 0 && lstat(a.sun_path, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == ino) {
+        const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s >= 0 && connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 && errno == ECONNREFUSED)
+            unlink(a.sun_path);
+        if (s >= 0) close(s);
+    }
+    char trava[64], b[32] = "";
     std::snprintf(trava, sizeof trava, "/tmp/.X%ld-lock", num);
-    std::snprintf(sock, sizeof sock, "/tmp/.X11-unix/X%ld", num);
     const int fd = open(trava, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return;
     const ssize_t n = read(fd, b, sizeof b - 1);
     close(fd);
-    if (n <= 0 || std::atol(b) != pid) return;
-    unlink(sock);
-    unlink(trava);
+    if (n > 0 && std::atol(b) == pid) unlink(trava);
 }
 
 // A process's parent and state from /proc; false once it has gone.
@@ -316,6 +336,7 @@ void inicia_guarda() {
     for (int f = 3; f < 1024; f++)
         if (f != fd[0]) close(f);
     long grupo = 0, xvfb = 0, num = -1;
+    unsigned long ino = 0;
     std::string linha;
     for (char c = 0;;) {
         const ssize_t n = read(fd[0], &c, 1);
@@ -329,6 +350,7 @@ void inicia_guarda() {
         if (linha.size() > 2 && linha[0] == 'g') grupo = std::atol(linha.c_str() + 2);
         if (linha.size() > 2 && linha[0] == 'x') xvfb = std::atol(linha.c_str() + 2);
         if (linha.size() > 2 && linha[0] == 'n') num = std::atol(linha.c_str() + 2);
+        if (linha.size() > 2 && linha[0] == 's') ino = std::strtoul(linha.c_str() + 2, nullptr, 10);
         linha.clear();
     }
     if (grupo > 1) kill(static_cast<pid_t>(-grupo), SIGKILL);
@@ -345,7 +367,7 @@ void inicia_guarda() {
         kill(static_cast<pid_t>(xvfb), SIGKILL);
         while (estado(static_cast<pid_t>(xvfb), &pai, &st) && st != 'Z' && agora_s() < fim + FIM_S / 2)
             std::this_thread::sleep_for(std::chrono::milliseconds(ESPIA_MS));
-        limpa_x(num, xvfb);
+        limpa_x(num, xvfb, ino);
     }
     limpa_temporario();
     _exit(0);
@@ -379,7 +401,7 @@ void encerra_jogo() {
 
 void encerra_xvfb() {
     if (dpy != nullptr) {
-        XAutoRepeatOn(dpy);
+        if (pid_xvfb > 0) XAutoRepeatOn(dpy);
         XCloseDisplay(dpy);
         dpy = nullptr;
     }
@@ -390,7 +412,7 @@ void encerra_xvfb() {
         kill(pid_xvfb, SIGKILL);
         espera_fim(pid_xvfb, FIM_S, &st);
     }
-    limpa_x(num_x, pid_xvfb);
+    limpa_x(num_x, pid_xvfb, ino_x);
     pid_xvfb = -1;
 }
 
@@ -523,6 +545,7 @@ void confere_x() {
 void confere_xvfb() {
     int st = 0;
     if (pid_xvfb > 0 && waitpid(pid_xvfb, &st, WNOHANG) == pid_xvfb) {
+        limpa_x(num_x, pid_xvfb, ino_x);
         pid_xvfb = -1;
         dpy = nullptr;  // its connection is gone with it
         falha("the X server ended during the run (" + status_texto(st) + ")");
@@ -643,6 +666,13 @@ bool inicia_xvfb() {
     if (log >= 0) close(log);
     num_x = std::atol(num.c_str());
     diz_ao_guarda("n " + num);
+    char sock[64];
+    caminho_socket_x(num_x, sock, sizeof sock);
+    struct stat st_sock;
+    if (lstat(sock, &st_sock) == 0 && S_ISSOCK(st_sock.st_mode)) {
+        ino_x = st_sock.st_ino;
+        diz_ao_guarda("s " + std::to_string(ino_x));
+    }
     const std::string display = ":" + num;
     XSetErrorHandler(ao_erro_x);
     XSetIOErrorHandler(ao_fim_do_x);
@@ -720,6 +750,8 @@ bool inicia_jogo() {
         putenv(marca);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         const std::string raw = std::string(temporario) + "/audio.raw";
+        if (gravando) setenv(relogio::ENV_GRAVA, std::to_string(dup(grava_fd)).c_str(), 1);
+        if (entrada_fd >= 0) setenv(relogio::ENV_ENTRADA, std::to_string(dup(entrada_fd)).c_str(), 1);
         if (op->disco && op->fixo) {
             // The clock feeds the audio by the frames into the file.
             setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -727,8 +759,8 @@ bool inicia_jogo() {
         } else if (op->disco) {
             setenv("SDL_AUDIODRIVER", "disk", 1);
             setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-        } else {
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
+        } else if (!gravando) {
+            setenv("SDL_AUDIODRIVER", "dummy", 1);  // a recording plays its sound to the player
         }
         auto precarrega = [](std::string so, const char* o_que) {
             // The loader splits LD_PRELOAD at spaces and colons: a path
@@ -774,6 +806,34 @@ bool inicia_jogo() {
     return true;
 }
 
+// Below w, the game's viewable window by its _NET_WM_PID (a few levels).
+Janela janela_do_jogo(Window w, Atom net_pid, int nivel) {
+    constexpr int NIVEIS = 3;
+    Window raiz, pai, *filhos = nullptr;
+    unsigned n = 0;
+    Janela j;
+    if (nivel >= NIVEIS || !XQueryTree(dpy, w, &raiz, &pai, &filhos, &n)) return j;
+    for (unsigned i = 0; i < n && j.id == 0; i++) {
+        Atom tipo;
+        int formato;
+        unsigned long ni, resta;
+        unsigned char* dados = nullptr;
+        long pid = -1;
+        if (XGetWindowProperty(dpy, filhos[i], net_pid, 0, 1, False, XA_CARDINAL, &tipo, &formato, &ni, &resta,
+                               &dados) == Success && dados != nullptr) {
+            if (ni == 1) pid = *reinterpret_cast<long*>(dados);
+            XFree(dados);
+        }
+        XWindowAttributes a;
+        if (pid == pid_jogo && XGetWindowAttributes(dpy, filhos[i], &a) && a.map_state == IsViewable)
+            j = {filhos[i], a.x, a.y, a.width, a.height};
+        else
+            j = janela_do_jogo(filhos[i], net_pid, nivel + 1);
+    }
+    if (filhos) XFree(filhos);
+    return j;
+}
+
 // The game's visible top-level window, found by its _NET_WM_PID. After a
 // presented frame (fixed clock) the window is final; before it, one is taken
 // once it has stayed the same for ESTAVEL_S. A game showing more than one
@@ -804,6 +864,9 @@ bool acha_janela(double limite_s) {
                 if (pid == pid_jogo && XGetWindowAttributes(dpy, filhos[i], &a) && a.map_state == IsViewable &&
                     ++visiveis == 1)
                     jan = {filhos[i], a.x, a.y, a.width, a.height};
+                // On the player's screen a window manager puts the game's
+                // window inside a frame of its own.
+                if (gravando && pid != pid_jogo && jan.id == 0) jan = janela_do_jogo(filhos[i], net_pid, 0);
             }
             if (filhos) XFree(filhos);
         }
@@ -885,6 +948,8 @@ void rele_janela() {
     }
 }
 
+Imagem converte(XImage* x);
+
 Imagem captura() {
     rele_janela();
     Imagem im;
@@ -900,14 +965,22 @@ Imagem captura() {
         falha("cannot read the window's picture (" + std::string(erro_x[0] ? erro_x : "no X error") + "): the window was " +
               std::to_string(jan.w) + "x" + std::to_string(jan.h) + ", " + agora);
     }
+    im = converte(x);
+    XDestroyImage(x);
+    return im;
+}
+
+// An X image as RGBA.
+Imagem converte(XImage* x) {
+    Imagem im;
     auto desloca = [](unsigned long m) {
         int s = 0;
         while (m != 0 && !(m & 1)) m >>= 1, s++;
         return s;
     };
     const int sr = desloca(x->red_mask), sg = desloca(x->green_mask), sb = desloca(x->blue_mask);
-    im.w = jan.w;
-    im.h = jan.h;
+    im.w = x->width;
+    im.h = x->height;
     im.rgba.resize(static_cast<size_t>(im.w) * im.h * 4);
     for (int y = 0; y < im.h; y++)
         for (int xx = 0; xx < im.w; xx++) {
@@ -918,7 +991,6 @@ Imagem captura() {
             d[2] = static_cast<uint8_t>((p & x->blue_mask) >> sb);
             d[3] = 255;
         }
-    XDestroyImage(x);
     return im;
 }
 
@@ -963,6 +1035,7 @@ void executa(const Evento& e, gif::Gif* g, std::vector<std::string>* fotos) {
         break;
     }
     case Tipo::FIM:
+    case Tipo::RECEBE:  // the clock gives it inside the game
         break;
     }
     XSync(dpy, False);
@@ -1053,7 +1126,21 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
             return USO;
         }
     pads = plano.pads;
+    std::string recebidos;
+    for (const Evento& e : plano.eventos)
+        if (e.tipo == Tipo::RECEBE)
+            recebidos += "frame " + std::to_string(static_cast<long>(e.quando)) + " " + relogio::RECEBE + " " +
+                         e.nome + "\n";
+    if (!recebidos.empty()) {
+        entrada_fd = open(temporario, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (entrada_fd < 0 || write(entrada_fd, recebidos.data(), recebidos.size()) !=
+                                  static_cast<ssize_t>(recebidos.size()) || lseek(entrada_fd, 0, SEEK_SET) != 0)
+            falha("cannot write the recorded input into a file without a name in " + o.temporario + ": " +
+                  std::strerror(errno));
+    }
     if (!inicia_jogo()) falha("cannot start the game");
+    if (entrada_fd >= 0) close(entrada_fd);
+    entrada_fd = -1;
 
     gif::Gif g;
     if (!o.gif.empty()) {
@@ -1086,6 +1173,7 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
     const double t0 = agora_s();
     long quadro = 1;
     for (const Evento& e : plano.eventos) {
+        if (e.tipo == Tipo::RECEBE && e.quando < fim) continue;
         if (o.fixo) {
             const long q = static_cast<long>(e.quando);
             if (q > quadro) {
@@ -1139,6 +1227,177 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
     if (o.disco) std::printf("wrote %s/audio.wav (%.2f s)\n", o.saida.c_str(), audio_s);
     if (!o.gif.empty()) std::printf("wrote %s/%s\n", o.saida.c_str(), o.gif.c_str());
     for (const std::string& n : *fotos) std::printf("wrote %s/%s.png\n", o.saida.c_str(), n.c_str());
+    encerra_tudo();
+    return OK;
+}
+
+std::string identidade(const std::string& programa) {
+    std::string caminho = programa;
+    if (programa.find('/') == std::string::npos) {
+        const char* path = std::getenv("PATH");
+        std::stringstream p(path != nullptr ? path : "");
+        for (std::string d; std::getline(p, d, ':');)
+            if (!d.empty() && access((d + "/" + programa).c_str(), X_OK) == 0) {
+                caminho = d + "/" + programa;
+                break;
+            }
+    }
+    std::ifstream f(caminho, std::ios::binary);
+    if (!f) return "";
+    // FNV-1a, 64 bits: enough to tell one build from another.
+    uint64_t h = 0xcbf29ce484222325ULL;
+    uint64_t n = 0;
+    char bloco[1 << 16];
+    while (f.read(bloco, sizeof bloco) || f.gcount() > 0) {
+        const std::streamsize k = f.gcount();
+        for (std::streamsize i = 0; i < k; i++) {
+            h ^= static_cast<unsigned char>(bloco[i]);
+            h *= 0x100000001b3ULL;
+        }
+        n += static_cast<uint64_t>(k);
+        if (k < static_cast<std::streamsize>(sizeof bloco)) break;
+    }
+    char t[64];
+    std::snprintf(t, sizeof t, "%016llx", static_cast<unsigned long long>(h));
+    return caminho.substr(caminho.rfind('/') + 1) + ": " + std::to_string(n) + " bytes, checksum " + t;
+}
+
+namespace {
+
+constexpr const char* FOTO_FIM = "fim";  // the recording's shot of the last frame
+
+// Recording: the game's window as the player's screen has it now, or
+// null (moved off, unmapped): the previous picture is kept then.
+XImage* le_janela() {
+    XWindowAttributes a;
+    XImage* x = nullptr;
+    if (XGetWindowAttributes(dpy, jan.id, &a) && a.map_state == IsViewable)
+        x = XGetImage(dpy, jan.id, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+                      ZPixmap);
+    XSync(dpy, False);
+    erro_x[0] = '\0';  // a window that could not be read is not the recording's failure
+    return x;
+}
+
+// Writes texto to caminho through a file beside it, moved over it whole.
+bool escreve_arquivo(const std::string& caminho, const std::string& texto, std::string* porque) {
+    const std::string tmp = caminho + ".tmp-" + std::to_string(getpid());
+    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool ok = fd >= 0 && write(fd, texto.data(), texto.size()) == static_cast<ssize_t>(texto.size());
+    const int causa = errno;
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    if (ok && std::rename(tmp.c_str(), caminho.c_str()) != 0) ok = false;
+    if (!ok) {
+        *porque = std::strerror(causa != 0 ? causa : errno);
+        std::remove(tmp.c_str());
+    }
+    return ok;
+}
+
+}  // namespace
+
+int grava(const Opcoes& o) {
+    op = &o;
+    gravando = true;
+    std::snprintf(temporario, sizeof temporario, "%s", o.temporario.c_str());
+    saida_jogo = o.temporario + "/saida.txt";
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        std::fprintf(stderr, "gui-captura: --gravar plays the game on your screen, and DISPLAY is not set\n");
+        limpa_temporario();
+        return FALHA;
+    }
+    unsigned char r[8] = {};
+    if (getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) std::memcpy(r, &o, std::min(sizeof r, sizeof &o));
+    std::snprintf(marca, sizeof marca, "%s=%ld-%02x%02x%02x%02x%02x%02x%02x%02x", MARCA, static_cast<long>(getpid()),
+                  r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    inicia_guarda();
+    XSetErrorHandler(ao_erro_x);
+    XSetIOErrorHandler(ao_fim_do_x);
+    dpy = XOpenDisplay(display);
+    if (dpy == nullptr) {
+        std::fprintf(stderr, "gui-captura: cannot open the display %s\n", display);
+        encerra_tudo();
+        return FALHA;
+    }
+    grava_fd = open(temporario, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (grava_fd < 0) falha("cannot make a file without a name in " + o.temporario + ": " + std::strerror(errno));
+    if (!inicia_jogo()) falha("cannot start the game");
+    if (!espera_quadro(1))
+        falha(acaba_logo() ? "the game presented no frame" : "the fixed clock's socket closed before frame 1");
+    if (!acha_janela(o.limite_s)) falha("the game presented a frame but has no visible window");
+    std::printf("recording into %s: play, then close the game's window or end the game\n", o.gravar.c_str());
+
+    // Frame by frame, its picture kept: the last one is the recording's
+    // shot. Frame N is not shown before N/FPS s, so the game keeps the
+    // player's pace.
+    const double t0 = agora_s();
+    long q = 1;
+    XImage* ultima = nullptr;
+    for (;;) {
+        if (XImage* x = le_janela()) {
+            if (ultima != nullptr) XDestroyImage(ultima);
+            ultima = x;
+        }
+        dorme_ate(t0 + static_cast<double>(quadro_relogio - 1) / o.fps);
+        if (!responde(q + 1) || !espera_quadro(q + 1)) break;
+        q++;
+    }
+    if (!acaba_logo()) {
+        if (!espera_fim(pid_jogo, FIM_S, &status_jogo)) falha("the game closed its clock's socket but did not end");
+        jogo_acabou = true;
+    }
+    encerra_jogo();
+    if (canal >= 0) close(canal);
+    canal = -1;
+    if (ultima == nullptr) falha("the game's window could not be read at its last frame");
+    const Imagem im = converte(ultima);
+    XDestroyImage(ultima);
+
+    // The input taken by frame q is the session's; what came after it
+    // reached no frame.
+    std::string entrada, depois;
+    {
+        std::string texto;
+        char bloco[1 << 16];
+        lseek(grava_fd, 0, SEEK_SET);
+        for (ssize_t n; (n = read(grava_fd, bloco, sizeof bloco)) > 0;) texto.append(bloco, static_cast<size_t>(n));
+        std::stringstream linhas(texto);
+        for (std::string l; std::getline(linhas, l);)
+            (std::atol(l.c_str() + std::strlen("frame ")) <= q ? entrada : depois) += l + "\n";
+    }
+    close(grava_fd);
+    grava_fd = -1;
+    std::string roteiro = "# A session recorded with gui-captura --gravar. Replay it, frame for frame, with\n"
+                          "#   gui-captura --saida DIR --roteiro THIS_FILE --esperado " + o.saida +
+                          (o.disco ? " --audio disco" : "") + " -- GAME\n";
+    const std::string id = identidade(o.jogo[0]);
+    roteiro += "# recorded from " + (id.empty() ? o.jogo[0] + ": unreadable" : id) + "; " +
+               std::to_string(o.fps) + " fps\n";
+    roteiro += entrada;
+    if (!depois.empty()) {
+        roteiro += "# taken after the last frame, so in none:\n";
+        std::stringstream d(depois);
+        for (std::string l; std::getline(d, l);) roteiro += "#   " + l + "\n";
+    }
+    roteiro += "frame " + std::to_string(q) + " shot " + FOTO_FIM + "\n";
+    roteiro += "frame " + std::to_string(q) + " end\n";
+
+    const std::string nome_png = std::string(FOTO_FIM) + ".png", png = o.saida + "/" + nome_png;
+    std::string porque;
+    if (!imagem::escreve_png(std::string(temporario) + "/" + nome_png, im, &porque))
+        falha("cannot write " + png + ": " + porque);
+    if (o.disco) grava_audio(static_cast<double>(quadro_relogio));
+    for (const std::string& n : {nome_png, std::string("saida.txt"), std::string(o.disco ? "audio.wav" : "")})
+        if (!n.empty() && !publica(n, &porque)) falha("cannot write " + o.saida + "/" + n + ": " + porque);
+    saida_jogo = o.saida + "/saida.txt";
+    if (!escreve_arquivo(o.gravar, roteiro, &porque)) falha("cannot write " + o.gravar + ": " + porque);
+    if (!(WIFEXITED(status_jogo) && WEXITSTATUS(status_jogo) == 0))
+        std::fprintf(stderr, "gui-captura: warning: the game ended with %s; its replay will end so too\n",
+                     status_texto(status_jogo).c_str());
+    std::printf("wrote %s (%ld frames)\nwrote %s\n", o.gravar.c_str(), q, png.c_str());
+    if (o.disco) std::printf("wrote %s/audio.wav\n", o.saida.c_str());
     encerra_tudo();
     return OK;
 }

@@ -355,6 +355,34 @@ std::string le_linha(const std::string& original, const std::string& onde, const
         if (e.nome.find(".mascara") != std::string::npos)
             return recusa("a shot's name has no \".mascara\": NAME.mascara.png is the mask of shot NAME");
         novos.push_back(e);
+    } else if (cmd == "got") {
+        // What the game received, as a recording wrote it: whole numbers
+        // after the kind, each an int.
+        struct Forma {
+            const char* tipo;
+            bool estado;  // "down" or "up" first
+            size_t numeros;
+        };
+        static const Forma FORMAS[] = {
+            {"key", true, 4}, {"button", true, 4}, {"motion", false, 5}, {"wheel", false, 3}, {"quit", false, 0}};
+        const Forma* f = nullptr;
+        for (const Forma& x : FORMAS)
+            if (!args.empty() && args[0] == x.tipo) f = &x;
+        const size_t inicio_numeros = f != nullptr && f->estado ? 2 : 1;
+        if (f == nullptr || args.size() != inicio_numeros + f->numeros ||
+            (f->estado && args[1] != "down" && args[1] != "up"))
+            return recusa("a recorded event is \"got key|button down|up N...\", \"got motion N...\", "
+                          "\"got wheel N...\" or \"got quit\"");
+        if (!por_quadro) return recusa("a recorded event takes a frame number");
+        e.tipo = Tipo::RECEBE;
+        e.nome = args[0];
+        for (size_t i = 1; i < args.size(); i++) {
+            long n = 0;
+            if (i >= inicio_numeros && !inteiro(args[i], -2147483647L - 1, 2147483647L, &n))
+                return recusa("a recorded event's fields are whole numbers");
+            e.nome += " " + args[i];
+        }
+        novos.push_back(e);
     } else if (cmd == "end" && args.empty()) {
         e.tipo = Tipo::FIM;
         novos.push_back(e);
@@ -377,6 +405,17 @@ std::string planeja(const Roteiro& r, const Relogio& c, int gif_fps, Plano* p) {
             auto [it, novo] = fotos.emplace(e.nome, e.onde);
             if (!novo) return e.onde + ": the shot \"" + mostra(e.nome) + "\" is taken already at " + it->second;
         }
+    // Recorded input reaches the game inside it, and the X server's input
+    // is dropped meanwhile: typed input would go nowhere.
+    const Evento* recebido = nullptr;
+    for (const Evento& e : r.eventos)
+        if (e.tipo == Tipo::RECEBE && recebido == nullptr) recebido = &e;
+    if (recebido != nullptr)
+        for (const Evento& e : r.eventos)
+            if (e.tipo == Tipo::DESCE || e.tipo == Tipo::SOBE || e.tipo == Tipo::MOVE || e.tipo == Tipo::APERTA ||
+                e.tipo == Tipo::SOLTA)
+                return e.onde + ": typed input in a timeline of recorded input (" + recebido->onde +
+                       "): the game takes the recorded events alone";
     const Evento* fim = nullptr;
     for (const Evento& e : r.eventos)
         if (e.tipo == Tipo::FIM && (fim == nullptr || e.quando < fim->quando)) fim = &e;

@@ -17,7 +17,10 @@ constexpr size_t EVENTOS_MAX = 1'000'000;             // events of one timeline
 constexpr double PASSO_ARRASTO_S = 1.0 / 60;  // real clock: time between drag steps
 constexpr double MARGEM_REAL_S = 0.5;         // real clock: run on after the last event
 
-enum class Tipo { DESCE, SOBE, MOVE, APERTA, SOLTA, FOTO, FIM, GIF, PAD_BOTAO, PAD_EIXO };
+// PAD_BOTAO, PAD_EIXO: a game controller's button or axis (typed). RECEBE:
+// an input event as the game received it (a recorded "got" line), given to
+// it inside the game rather than through the X server.
+enum class Tipo { DESCE, SOBE, MOVE, APERTA, SOLTA, FOTO, FIM, GIF, PAD_BOTAO, PAD_EIXO, RECEBE };
 
 // Game controllers: at most PADS_MAX ("Pad", "Pad2" ...), each one of SDL's
 // virtual controllers in the game. Axis values are SDL's: the stick's
@@ -35,7 +38,7 @@ struct Evento {
     int pad = 0;        // controller 0 ("Pad") to PADS_MAX - 1
     int controle = 0;   // its SDL button or axis number
     int valor = 0;      // button 0 or 1; axis value
-    std::string nome;   // shot
+    std::string nome;   // shot; for RECEBE the line's event, "key down 44 32 0 0"
     std::string onde;   // "file:line", for messages
 };
 
