@@ -7,9 +7,12 @@
 #               always is): Space, Return, Escape, Tab, Backspace, Left, Up,
 #               Right, Down, A to Z, 0 to 9
 #   SONS        the game plays sounds: the page says so before it starts
+# The key, click or tap that starts the page only starts it: the game
+# never sees it, so a title screen's "Space: play" waits for a second press.
 # The arguments are checked on every platform; only the browser build uses
 # them (a script passed to emcc with --pre-js), so one CMakeLists serves the
-# desktop, the browser and Windows.
+# desktop, the browser and Windows. COMO_JOGAR is also the how-to-play line
+# of gui_pacote's text for players.
 function(gui_pagina alvo)
   cmake_parse_arguments(PARSE_ARGV 1 _gp "SONS" "COMO_JOGAR" "TOQUE")
   if(_gp_UNPARSED_ARGUMENTS)
@@ -26,6 +29,7 @@ function(gui_pagina alvo)
     endif()
     string(APPEND _teclas "\"${_t}\",")
   endforeach()
+  set_property(TARGET ${alvo} PROPERTY GUI_COMO_JOGAR "${_gp_COMO_JOGAR}")
   if(NOT EMSCRIPTEN)
     return()
   endif()

@@ -15,6 +15,8 @@
 //   fila      queues 0.1 s of it with SDL_QueueAudio on a device without a
 //             callback in frame JOGO_HOSTIL_QUADRO
 //   formato   opens a sound device of 22050 Hz mono in frame 1
+//   apaga     removes the fixed clock's sound file (GUI_RELOGIO_AUDIO) in
+//             frame 3, as another run into the same folder would
 // (antiga, fila and formato close the framework's sound device first.)
 //   espera    busy-waits 100 ms on SDL_GetTicks in frame 5
 //   som       plays JOGO_HOSTIL_SOM while frame JOGO_HOSTIL_QUADRO is drawn
@@ -84,6 +86,7 @@ void filho_que_sai(bool sessao) {
             setsid();
         else
             setpgid(0, 0);
+        unsetenv("LD_PRELOAD");  // a plain sleep: the fixed clock would end it at once
         execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -123,6 +126,7 @@ void gui_init(String* titulo, int* largura, int* altura) {
     if (modo == "filho") {
         const pid_t f = fork();
         if (f == 0) {
+            unsetenv("LD_PRELOAD");  // a plain sleep: the fixed clock would end it at once
             execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -172,6 +176,9 @@ void gui_desenhar() {
         for (int i = 0; i < LINHAS_FALADOR; i++) std::printf("linha %d\n", i);
         std::fflush(stdout);
         std::exit(1);
+    }
+    if (modo == "apaga" && quadro == 3) {
+        if (const char* a = std::getenv("GUI_RELOGIO_AUDIO")) unlink(a);
     }
     if (modo == "antiga" && quadro == quadro_som) SDL_AtomicSet(&tocando, 1);
     if (modo == "fila" && quadro == quadro_som) {
