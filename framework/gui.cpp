@@ -87,8 +87,10 @@ constexpr int FAIXAS_MAX = 512;
 // bits, and only when every row's span is proven to be what the polygon
 // covers there: each pixel centre at least GEO_MARGEM inside or outside the
 // polygon's sides. Far coordinates and steep sides stay on rectangles.
+#ifndef __EMSCRIPTEN__
 constexpr const char* RASTERIZADORES_EXATOS[] = {"llvmpipe"};
 constexpr unsigned int GL_NOME_RENDERER = 0x1F01;  // GL_RENDERER
+#endif
 constexpr double GEO_MARGEM = 0.125;
 constexpr int GEO_LIMITE = 4096;      // largest |coordinate| of a polygon
 constexpr int GEO_INCLINACAO = 16;    // largest |dx| / dy of a side
