@@ -79,11 +79,13 @@ install(FILES ${GUI_PACOTE_DIR}/copyright ${b}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/libgui-dev COMPONENT dev EXCLUDE_FROM_ALL)
 
 # ---- The game (component skyrazer): the program in a folder of its own,
-# and the command, a launcher giving it its start-up settings (the same as
-# scripts/play), where Debian keeps games.
+# and the command, a launcher giving it its start-up settings (ambiente.sh,
+# which scripts/play sources), where Debian keeps games.
 set(SKYRAZER_COMANDO_DIR games CACHE STRING "Folder of the game's command, under the prefix")
 set(SKYRAZER_PROGRAMA_DIR lib/games/skyrazer CACHE STRING "Folder of the game's program, under the prefix")
 file(RELATIVE_PATH SKYRAZER_RELATIVO /${SKYRAZER_COMANDO_DIR} /${SKYRAZER_PROGRAMA_DIR}/skyrazer)
+file(READ ${GUI_PACOTE_DIR}/ambiente.sh SKYRAZER_AMBIENTE)
+string(STRIP "${SKYRAZER_AMBIENTE}" SKYRAZER_AMBIENTE)
 configure_file(${GUI_PACOTE_DIR}/skyrazer.sh.in ${b}/skyrazer @ONLY)
 configure_file(${GUI_PACOTE_DIR}/skyrazer.metainfo.xml.in ${b}/${SKYRAZER_ID}.metainfo.xml @ONLY)
 install(TARGETS skyrazer RUNTIME DESTINATION ${SKYRAZER_PROGRAMA_DIR}

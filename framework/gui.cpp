@@ -77,6 +77,30 @@ constexpr int NOME_MAX = 255;
 // Sound cache entries.
 constexpr int MAX_WAVS = 20;
 
+// Game controllers open at once; the first is named "Pad", the others
+// "Pad2" .. "Pad4". A controller beyond these is left closed.
+constexpr int MAX_PADS = 4;
+
+// Stick and trigger edges, in SDL's axis units (stick -32768..32767,
+// trigger 0..32767): a direction or trigger is held from LIGA on, and let
+// go below SOLTA. In between it keeps its state, so a hand resting near
+// the edge does not make it chatter.
+constexpr int PAD_LIGA = 16384;
+constexpr int PAD_SOLTA = 8192;
+
+// The names of a controller's inputs, after "Pad " (or "Pad2 ", ...). The
+// first fifteen are SDL's buttons in SDL's order, D-pad included; the left
+// stick holds the D-pad's four directions too; the triggers come last.
+constexpr const char* NOMES_PAD[] = {
+    "A", "B", "X", "Y", "Back", "Guide", "Start", "LeftStick", "RightStick",
+    "LeftShoulder", "RightShoulder", "Up", "Down", "Left", "Right", "LT", "RT"};
+constexpr int PAD_BOTOES = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
+constexpr int PAD_LT = PAD_BOTOES;
+constexpr int PAD_RT = PAD_BOTOES + 1;
+constexpr int PAD_NOMES = sizeof NOMES_PAD / sizeof NOMES_PAD[0];
+static_assert(PAD_NOMES == PAD_RT + 1, "one name per input");
+constexpr const char* PAD_PREFIXO = "Pad";
+
 // Rectangles a filled triangle gathers before it hands them to the
 // renderer; a triangle taller than this many distinct runs of rows goes
 // out in several batches.
@@ -123,6 +147,18 @@ constexpr const char* ERRO_ABRIR = "Couldn't open %s: %s";
 
 /* ---- Types ------------------------------------------------------------- */
 
+// An open controller. Each mask has one bit per entry of NOMES_PAD: what
+// its buttons, its left stick and its triggers hold, and what the game has
+// last been told is held (the three together).
+struct Pad {
+    SDL_GameController* ctl;
+    SDL_JoystickID id;
+    Uint32 botoes;
+    Uint32 stick;
+    Uint32 gatilhos;
+    Uint32 avisado;
+};
+
 // A cached sound: the caller's name text (its address is the key) and the chunk.
 struct Wav {
     String arq;
@@ -142,6 +178,7 @@ char nome[NOME_MAX] = {};     // the last key name built by nome_tecla
 Wav wavs[MAX_WAVS] = {};      // sound cache, filled from index 0
 int nwavs = 0;                // entries of wavs in use
 int t1 = 0;                   // tick count at the previous time reading
+Pad pads[MAX_PADS] = {};      // open controllers; ctl null for a free slot
 SDL_Rect faixas[FAIXAS_MAX];  // a triangle's rows, runs of equal spans merged
 int geometria = -1;           // 1 on a rasteriser a polygon is exact on, 0 not, -1 not yet known
 
@@ -152,6 +189,14 @@ Sint16 corta(Uint32 v);                    // low 16 bits of v, read as signed
 void anexa(int* n, const char* s);         // append to nome, bounded
 String nome_tecla(int mod, SDL_Keycode code);  // "Ctrl-Alt-Shift-" + key name
 int botao_de(Uint8 button);                // SDL button -> botao 0, 1 or -1
+String nome_pad(int slot, int i);          // "Pad A", "Pad2 Left", ...
+Pad* pad_de(SDL_JoystickID id);            // the open controller with that id, or null
+void avisa_pad(int slot);                  // tell the game what changed on a controller
+void abre_pad(int indice);                 // a controller connected: open it in a free slot
+void fecha_pad(SDL_JoystickID id);         // a controller removed: release all, close
+Uint32 lado_pad(Uint32 mask, Uint32 bit, int d);                // one side of an axis
+Uint32 eixo_pad(Uint32 mask, Uint32 menos, Uint32 mais, int v);  // stick or trigger edges
+void trata_pad(const SDL_Event& e);        // one controller event
 void trata_evento(const SDL_Event& e);     // one event -> one callback or none
 double intervalo(int antes, int agora);    // seconds between two tick readings
 int sem_tela();                            // SDL fell back to a driver with no display
@@ -216,6 +261,115 @@ int botao_de(Uint8 button) {
     return -1;
 }
 
+// The name is built in nome, like a key's: no modifier prefix.
+String nome_pad(int slot, int i) {
+    int n = 0;
+    nome[0] = '\0';
+    anexa(&n, PAD_PREFIXO);
+    if (slot > 0) {
+        const char numero[] = {static_cast<char>('1' + slot), '\0'};
+        anexa(&n, numero);
+    }
+    anexa(&n, " ");
+    anexa(&n, NOMES_PAD[i]);
+    return nome;
+}
+
+Pad* pad_de(SDL_JoystickID id) {
+    for (Pad& p : pads)
+        if (p.ctl != nullptr && p.id == id) return &p;
+    return nullptr;
+}
+
+// Releases first, then presses, each in the order of NOMES_PAD.
+void avisa_pad(int slot) {
+    Pad& p = pads[slot];
+    const Uint32 agora = p.botoes | p.stick | p.gatilhos;
+    const Uint32 soltos = p.avisado & ~agora, novos = agora & ~p.avisado;
+    p.avisado = agora;
+    for (int i = 0; i < PAD_NOMES; i++)
+        if (soltos & (1u << i)) gui_tecla(nome_pad(slot, i), 1);
+    for (int i = 0; i < PAD_NOMES; i++)
+        if (novos & (1u << i)) gui_tecla(nome_pad(slot, i), 0);
+}
+
+// SDL announces each controller present at start-up as well; one already
+// open (announced twice) keeps its slot.
+void abre_pad(int indice) {
+    if (pad_de(SDL_JoystickGetDeviceInstanceID(indice)) != nullptr) return;
+    for (Pad& p : pads) {
+        if (p.ctl != nullptr) continue;
+        SDL_GameController* ctl = SDL_GameControllerOpen(indice);
+        if (ctl == nullptr) return;
+        p = Pad{ctl, SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(ctl)), 0, 0, 0, 0};
+        return;
+    }
+}
+
+// A controller left closed while all places were taken gets the one freed.
+void fecha_pad(SDL_JoystickID id) {
+    Pad* p = pad_de(id);
+    if (p == nullptr) return;
+    p->botoes = p->stick = p->gatilhos = 0;
+    avisa_pad(static_cast<int>(p - pads));
+    SDL_GameControllerClose(p->ctl);
+    *p = Pad{};
+    for (int i = 0; i < SDL_NumJoysticks(); i++)
+        if (SDL_IsGameController(i) && SDL_JoystickGetDeviceInstanceID(i) != id) abre_pad(i);
+}
+
+// bit of mask after a reading d of its side of an axis (positive toward
+// it): held from PAD_LIGA on, let go below PAD_SOLTA.
+Uint32 lado_pad(Uint32 mask, Uint32 bit, int d) {
+    const int limite = (mask & bit) ? PAD_SOLTA : PAD_LIGA;
+    return d >= limite ? (mask | bit) : (mask & ~bit);
+}
+
+// The bits menos and mais (either may be 0) of mask after a reading v of
+// their axis.
+Uint32 eixo_pad(Uint32 mask, Uint32 menos, Uint32 mais, int v) {
+    if (menos != 0) mask = lado_pad(mask, menos, -v);
+    if (mais != 0) mask = lado_pad(mask, mais, v);
+    return mask;
+}
+
+void trata_pad(const SDL_Event& e) {
+    constexpr Uint32 CIMA = 1u << SDL_CONTROLLER_BUTTON_DPAD_UP;
+    constexpr Uint32 BAIXO = 1u << SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+    constexpr Uint32 ESQUERDA = 1u << SDL_CONTROLLER_BUTTON_DPAD_LEFT;
+    constexpr Uint32 DIREITA = 1u << SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+    if (e.type == SDL_CONTROLLERDEVICEADDED) {
+        abre_pad(e.cdevice.which);
+        return;
+    }
+    if (e.type == SDL_CONTROLLERDEVICEREMOVED) {
+        fecha_pad(e.cdevice.which);
+        return;
+    }
+    Pad* p = pad_de(e.type == SDL_CONTROLLERAXISMOTION ? e.caxis.which : e.cbutton.which);
+    if (p == nullptr) return;
+    if (e.type == SDL_CONTROLLERAXISMOTION) {
+        const int v = e.caxis.value;
+        switch (e.caxis.axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: p->stick = eixo_pad(p->stick, ESQUERDA, DIREITA, v); break;
+        case SDL_CONTROLLER_AXIS_LEFTY: p->stick = eixo_pad(p->stick, CIMA, BAIXO, v); break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            p->gatilhos = eixo_pad(p->gatilhos, 0, 1u << PAD_LT, v);
+            break;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            p->gatilhos = eixo_pad(p->gatilhos, 0, 1u << PAD_RT, v);
+            break;
+        default: return;
+        }
+    } else {
+        if (e.cbutton.button >= PAD_BOTOES) return;
+        const Uint32 bit = 1u << e.cbutton.button;
+        if (e.type == SDL_CONTROLLERBUTTONDOWN) p->botoes |= bit;
+        else p->botoes &= ~bit;
+    }
+    avisa_pad(static_cast<int>(p - pads));
+}
+
 void trata_evento(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
@@ -238,6 +392,13 @@ void trata_evento(const SDL_Event& e) {
             gui_mouse(e.motion.x, e.motion.y, 0, 0);
         else if (e.motion.state & SDL_BUTTON_RMASK)
             gui_mouse(e.motion.x, e.motion.y, 1, 0);
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+        trata_pad(e);
         break;
     default:
         break;

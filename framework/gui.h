@@ -22,8 +22,8 @@
  *
  * The frame loop. Once start-up is done, every frame runs, in this order:
  *   1. every pending input event, each passed on at once: gui_tecla for a
- *      key, gui_mouse for the left or right button, gui_quit for a close
- *      request of the window;
+ *      key or a game controller's button, gui_mouse for the left or right
+ *      button, gui_quit for a close request of the window;
  *   2. gui_tique(dt), with dt the seconds since the previous frame;
  *   3. the window is cleared to opaque black, then gui_desenhar();
  *   4. the picture is presented (paced by the display's refresh) and the
@@ -109,7 +109,42 @@ void gui_init(String* titulo, int* largura, int* altura);
  * Compare the name after the prefixes for held keys (gui_ajuda.h does).
  * On X11, SDL's own rules pass straight through: a release followed within
  * about 2 ms by a press of the same key is dropped as an auto-repeat, and
- * keys held when the window loses the focus get a release then. */
+ * keys held when the window loses the focus get a release then.
+ *
+ * Game controllers come through here too, with names no key has (SDL's key
+ * names never begin with "Pad "). Every pad SDL knows is read in one
+ * standard layout (SDL's own database; a player maps any other with a
+ * line of SDL_GAMECONTROLLERCONFIG in the environment):
+ *   "Pad A" "Pad B" "Pad X" "Pad Y" (the face buttons where an Xbox
+ *   pad has them: A bottom, B right, X left, Y top; SDL maps a Nintendo
+ *   pad by its labels instead), "Pad Back" "Pad Guide" "Pad Start",
+ *   "Pad LeftStick" "Pad RightStick" (the sticks pressed in),
+ *   "Pad LeftShoulder" "Pad RightShoulder",
+ *   "Pad Up" "Pad Down" "Pad Left" "Pad Right" (the D-pad and the left
+ *   stick, one name for both: held while either holds it),
+ *   "Pad LT" "Pad RT" (the triggers).
+ * Rules for them:
+ *   - a press (soltou 0) and one release (soltou 1), never a repeat, and
+ *     no "Ctrl-", "Alt-" or "Shift-" prefix whatever the keyboard holds;
+ *   - the stick holds a direction from half way out on, and lets it go
+ *     back within a quarter (the dead zone); in between it stays as it
+ *     was, so a stick resting near the edge does not flicker. Up and Down
+ *     go with Left and Right independently: a diagonal holds two names.
+ *     The triggers press and let go at the same half and quarter;
+ *   - the right stick's movement and any extra button are not reported;
+ *   - up to four pads at once: the first connected is "Pad ...", the
+ *     others "Pad2 ...", "Pad3 ...", "Pad4 ..."; a fifth waits, silent,
+ *     until one of them goes. A pad keeps its number while connected; a
+ *     pad plugged in (or waiting) takes the lowest free one. Pads present at start-up are numbered in SDL's
+ *     order. For two players: player one "Pad ", player two "Pad2 ";
+ *   - a pad connected or removed while the game runs works at once or
+ *     stops cleanly: on removal each of its names still held gets its
+ *     release. Connecting one calls nothing;
+ *   - SDL's own rules pass through: a pad's presses reach only a window
+ *     with the focus (SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 lifts that),
+ *     and a Guide release is held back until 250 ms after its press.
+ * A game that ignores these names behaves as if no pad were there;
+ * gui_ajuda.h's held keys follow them like any key. */
 void gui_tecla(String tecla, int soltou);
 
 /* Left (botao 0) or right (botao 1) mouse button at window pixel (x, y):

@@ -2,7 +2,8 @@
  * main.cpp -- Skyrazer: a helicopter over twenty buildings.
  *
  * The helicopter crosses the window left to right and comes back at the
- * left edge 20 pixels lower after each pass. Releasing Space drops a bomb;
+ * left edge 20 pixels lower after each pass. Releasing Space (or a game
+ * controller's A button) drops a bomb;
  * a bomb that strikes a building knocks three blocks off it and scores
  * three. The game ends when the helicopter touches a building or the
  * ground, and the final scene stays until the window is closed.
@@ -152,9 +153,11 @@ void gui_init(String* titulo, int* largura, int* altura) {
     }
 }
 
-// Only the release of a plain Space drops a bomb, and only one at a time.
+// Only the release of a plain Space, or of the first pad's A, drops a
+// bomb, and only one at a time.
 void gui_tecla(String tecla, int soltou) {
-    if (game_over || std::strcmp(tecla, "Space") != 0 || !soltou || tem_bomba) return;
+    const int bomba = std::strcmp(tecla, "Space") == 0 || std::strcmp(tecla, "Pad A") == 0;
+    if (game_over || !bomba || !soltou || tem_bomba) return;
     tem_bomba = 1;
     bomba_x = heli_x + HELI_L / 2 - BOMBA_L / 2;
     bomba_y = heli_y + HELI_A - BOMBA_A;

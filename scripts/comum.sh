@@ -9,7 +9,19 @@
 # instala_faltando P.. installs the Debian packages P that are missing; as
 #                      a user who is not root and has no sudo, names the
 #                      exact command to run as root and exits 1
-# trabalhos            the number of parallel jobs: $GUI_JOBS, or every core
+# trabalhos [MAX]      the number of parallel jobs: $GUI_JOBS, or every core
+#                      (at most MAX when given)
+# es_preset NAME       true when NAME is a configure preset of CMakePresets.json
+# pasta_cache NOME     the cache folder NOME (gui-web, gui-windows, gui-release):
+#                      $GUI_<NOME>_CACHE when set, else under $XDG_CACHE_HOME
+#                      or ~/.cache, as the toolchain files find it
+# sysroot_uma_vez CACHE KEY FUNCTION
+#                      unless CACHE/sysroot/.ready holds KEY: empties
+#                      CACHE/work and CACHE/sysroot, runs FUNCTION (in a
+#                      subshell) to build the sysroot and, when it succeeds,
+#                      writes KEY into .ready; all of it holding CACHE/.lock,
+#                      so one run at a time builds a cache folder's sysroot
+#                      and the others wait for it
 
 uso() {
   sed -n '2,/^[^#]/{/^#/!q;s/^# \{0,1\}//;p}' "$0"
@@ -44,7 +56,32 @@ instala_faltando() {
 }
 
 trabalhos() {
-  echo "${GUI_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+  local n=${GUI_JOBS:-$(nproc 2>/dev/null || echo 2)}
+  if [ -z "${GUI_JOBS:-}" ] && [ -n "${1:-}" ] && [ "$n" -gt "$1" ]; then n=$1; fi
+  echo "$n"
+}
+
+es_preset() {
+  [ -n "${1:-}" ] && cmake --list-presets=configure 2>/dev/null | grep -q "^  \"$1\" "
+}
+
+pasta_cache() {
+  local v
+  v=GUI_$(echo "${1#gui-}" | tr 'a-z' 'A-Z')_CACHE
+  echo "${!v:-${XDG_CACHE_HOME:-$HOME/.cache}/$1}"
+}
+
+sysroot_uma_vez() {
+  local cache=$1 chave=$2 funcao=$3
+  mkdir -p "$cache"
+  (
+    flock 9
+    if [ "$(cat "$cache/sysroot/.ready" 2>/dev/null)" != "$chave" ]; then
+      rm -rf "${cache:?}/work" "${cache:?}/sysroot"
+      "$funcao"
+      echo "$chave" >"$cache/sysroot/.ready"
+    fi
+  ) 9>"$cache/.lock"
 }
 
 # fontes_debian DIR PKG[=VERSION]..  downloads and unpacks Debian's source

@@ -9,6 +9,10 @@
  * big bubble in the middle starts a game; it comes back when the five
  * lives are gone. Releasing Escape ends the program.
  *
+ * With a game controller: the left stick or the D-pad moves a cross-hair,
+ * A pops the bubble under it, X sets off a bomb there, and the shoulder
+ * buttons slide the needles. The cross-hair shows once the pad is used.
+ *
  * The sounds pop.wav and boom.wav are opened from the working directory;
  * the build writes them beside the program, so run it from there.
  */
@@ -51,6 +55,10 @@ constexpr int LETRA_L = 24, LETRA_A = 39;           // font cell, pixels
 constexpr int PLACAR_Y = ALTURA - LETRA_A / 2 - 4;  // middle of the score line, pixels
 constexpr int ICONE_R = 7, ICONE_PASSO = 20;        // bombs and lives: radius, spacing
 
+constexpr double MIRA_V = 360;    // cross-hair's speed, pixels/s
+constexpr int MIRA_L = 10;        // its arms' length, pixels
+constexpr double AGULHA_V = 480;  // needles' speed by the pad, pixels/s
+
 constexpr double PI = 3.14159265358979323846;
 constexpr String SOM_POP = "pop.wav", SOM_BOOM = "boom.wav";  // in the working directory
 
@@ -67,6 +75,14 @@ int agulha_x = LARGURA / 2;  // middle of the needle bar, pixels
 int jogando = 0;             // a game is on; else the start bubble waits in slot 0
 int pontos = 0, vidas = 0, bombas = 0, proxima_bomba = 0;
 double nasce_t = 0;  // seconds to the next bubble
+
+// The first game controller: the cross-hair (shown once the pad is used)
+// and the directions it and the needles are held in.
+double mira_x = LARGURA / 2, mira_y = ALTURA / 2;
+int mira_visivel = 0;
+int mira_esq = 0, mira_dir = 0, mira_cima = 0, mira_baixo = 0;
+int agulha_esq = 0, agulha_dir = 0;
+double agulha_f = agulha_x;  // the needles' place while the pad slides them, pixels
 
 /* ---- Private helpers --------------------------------------------------- */
 
@@ -226,8 +242,23 @@ void gui_init(String* titulo, int* largura, int* altura) {
     termina();
 }
 
+// The pad's names are those of gui.h; a key with no pad's name is ignored.
 void gui_tecla(String tecla, int soltou) {
     if (soltou && std::strcmp(tecla, "Escape") == 0) gui_quit();
+    if (std::strncmp(tecla, "Pad ", 4) != 0) return;
+    const char* nome = tecla + 4;
+    const int segura = !soltou;
+    mira_visivel = 1;
+    if (std::strcmp(nome, "Left") == 0) mira_esq = segura;
+    else if (std::strcmp(nome, "Right") == 0) mira_dir = segura;
+    else if (std::strcmp(nome, "Up") == 0) mira_cima = segura;
+    else if (std::strcmp(nome, "Down") == 0) mira_baixo = segura;
+    else if (std::strcmp(nome, "LeftShoulder") == 0) agulha_esq = segura;
+    else if (std::strcmp(nome, "RightShoulder") == 0) agulha_dir = segura;
+    else if (soltou && std::strcmp(nome, "A") == 0)
+        clique(static_cast<int>(mira_x), static_cast<int>(mira_y));
+    else if (soltou && std::strcmp(nome, "X") == 0)
+        explode(static_cast<int>(mira_x), static_cast<int>(mira_y));
 }
 
 // The right button, pressed or dragged, moves the needles; a left release
@@ -241,8 +272,18 @@ void gui_mouse(int x, int y, int botao, int soltou) {
         clique(x, y);
 }
 
-// Pops run out even between games; bubbles rise only during one.
+// Pops run out and the pad aims even between games; bubbles rise only
+// during one.
 void gui_tique(double dt) {
+    mira_x = std::min(std::max(mira_x + (mira_dir - mira_esq) * MIRA_V * dt, 0.0), LARGURA - 1.0);
+    mira_y = std::min(std::max(mira_y + (mira_baixo - mira_cima) * MIRA_V * dt, 0.0), ALTURA - 1.0);
+    if (agulha_dir == agulha_esq) {
+        agulha_f = agulha_x;
+    } else {
+        agulha_f += (agulha_dir - agulha_esq) * AGULHA_V * dt;
+        agulha_f = std::min(std::max(agulha_f, AGULHA_L / 2.0), LARGURA - AGULHA_L / 2.0);
+        agulha_x = static_cast<int>(agulha_f);
+    }
     for (int i = 0; i < NBOLHAS; i++)
         if (tem_bolha[i] && bolha_pop[i] > 0) {
             bolha_pop[i] -= dt;
@@ -270,4 +311,9 @@ void gui_desenhar() {
         tela_circ(x, y, r / 2, 1.0, 0.9, 0.3);
     }
     desenha_placar();
+    if (mira_visivel) {
+        const int x = static_cast<int>(mira_x), y = static_cast<int>(mira_y);
+        tela_ret(x - MIRA_L, y, 2 * MIRA_L, 0, 1, 1, 1);
+        tela_ret(x, y - MIRA_L, 0, 2 * MIRA_L, 1, 1, 1);
+    }
 }

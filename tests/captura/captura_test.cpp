@@ -1,12 +1,15 @@
 // gui-captura as a game's author meets it: the games played from a timeline
 // on the fixed clock, frames compared with references (a changed one fails
 // with a difference image), the same run twice giving the same files, keys
-// and buttons reaching the game under the names it sees, nothing written
-// outside the output folder, and failures that say why. (The tool and
-// gui_add_screen_test() from an installed prefix are tests/install's.)
+// and buttons (a game controller's too, on both clocks) reaching the game
+// under the names it sees, nothing written outside the output folder, and
+// failures that say why. (The tool and gui_add_screen_test() from an
+// installed prefix are tests/install's.)
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdint>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "janelas.h"
 #include "processo.h"
 #include "tela.h"
 
@@ -114,7 +118,7 @@ TEST(Captura, ReferenciaTrocadaFalhaComImagemDaDiferenca) {
     ASSERT_GT(diferentes, 100) << "the needles moved and the start bubble went";
     EXPECT_NE(r.erro.find(std::to_string(diferentes) + " pixels by more than 0"), std::string::npos) << r.erro;
 
-    // Masks: black where not compared.
+    // Masks: black or transparent where not compared.
     tela::Quadro cobre;
     cobre.w = quadro.w;
     cobre.h = quadro.h;
@@ -130,6 +134,18 @@ TEST(Captura, ReferenciaTrocadaFalhaComImagemDaDiferenca) {
             }
     ASSERT_TRUE(tela::grava_png(tmp.dir + "/cobre.png", cobre));
     ASSERT_TRUE(tela::grava_png(tmp.dir + "/quase.png", quase));
+    // The same cover, white all over, transparent where it masks.
+    std::vector<uint8_t> rgba(static_cast<size_t>(cobre.w) * cobre.h * 4, 255);
+    for (size_t i = 0; i < cobre.px.size(); i++)
+        if (cobre.px[i] == PRETO) rgba[i * 4 + 3] = 0;
+    png_image transparente;
+    std::memset(&transparente, 0, sizeof transparente);
+    transparente.version = PNG_IMAGE_VERSION;
+    transparente.width = static_cast<png_uint_32>(cobre.w);
+    transparente.height = static_cast<png_uint_32>(cobre.h);
+    transparente.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&transparente, (tmp.dir + "/transparente.png").c_str(), 0, rgba.data(), 0,
+                                        nullptr));
     fs::remove_all(ref);
     fs::create_directory(ref);
     fs::copy_file(ROTEIROS + "/referencias/bolhas/inicio.png", ref + "/agulhas.png");
@@ -142,6 +158,7 @@ TEST(Captura, ReferenciaTrocadaFalhaComImagemDaDiferenca) {
         {"tolerance of 255", {"--tolerancia", "255"}, 0},
         {"tolerance of 254", {"--tolerancia", "254"}, 1},
         {"mask over the difference", {"--mascara", tmp.dir + "/cobre.png"}, 0},
+        {"transparent mask over the difference", {"--mascara", tmp.dir + "/transparente.png"}, 0},
         {"mask leaving one pixel", {"--mascara", tmp.dir + "/quase.png"}, 1},
     };
     auto roda = [&](const Args& opcoes) {
@@ -239,6 +256,128 @@ TEST(Captura, JogoQueDormeAteOProximoTique) {
     EXPECT_NE(r.erro.find("no frame 3 within 5 s: the game busy-waits on the clock"), std::string::npos) << r.erro;
 }
 
+// A session recorded on a screen (an Xvfb here, played with XTest as a
+// player would) and replayed: the replay's last frame and sound are the
+// recording's, byte for byte, and the game receives the same events, click
+// counts included (a double click stays one, two clicks 0.7 s apart stay
+// two, though the replay runs faster), and a game controller's button and
+// trigger (a virtual one in the recording, fed through a pipe). A replay by
+// another build says so.
+TEST(Captura, SessaoGravadaEReproduzida) {
+    processo::Temporario tmp("captura");
+    processo::Xvfb x(1024, 768);
+    ASSERT_TRUE(x.ok()) << x.porque;
+    struct Jogo {
+        const char* nome;
+        const char* titulo;
+        bool pad;  // the recorded game gets a controller from the pipe tubo
+        Args jogo;
+        Args opcoes;
+        std::function<void(const std::string& janela)> joga;
+    };
+    auto xdo = [&](const Args& a) { ASSERT_TRUE(janelas::xdotool(x, a)); };
+    const std::string tubo = tmp.dir + "/pad";
+    ASSERT_EQ(mkfifo(tubo.c_str(), 0600), 0);
+    const std::string captura_dir = fs::path(CAPTURA).parent_path().string();
+    const Jogo jogos[] = {
+        {"bolhas", "Bolhas", true, {"--dir", BOLHAS_DIR, "--", BOLHAS}, {"--audio", "disco"},
+         [&](const std::string& w) {
+             // The start bubble popped (with its sound), the needles dragged.
+             xdo({"mousemove", "--window", w, "320", "240"});
+             xdo({"click", "1"});
+             xdo({"sleep", "0.5", "mousemove", "--window", w, "320", "20", "mousedown", "3"});
+             for (const char* px : {"250", "180", "100"}) xdo({"sleep", "0.05", "mousemove", "--window", w, px, "20"});
+             xdo({"mouseup", "3"});
+             // The cross-hair: the D-pad's right held a while.
+             std::ofstream pad(tubo);
+             pad << "0 b 14 1\n" << std::flush;
+             xdo({"sleep", "0.4"});
+             pad << "0 b 14 0\n" << std::flush;
+             xdo({"sleep", "0.5"});
+             EXPECT_TRUE(janelas::fecha(x.display, "Bolhas"));
+         }},
+        {"jogo_x", "entrada real", true, {"--", JOGO_X}, {},
+         [&](const std::string& w) {
+             xdo({"mousemove", "--window", w, "50", "60"});
+             xdo({"key", "a", "key", "ctrl+shift+b"});
+             std::ofstream pad(tubo);
+             for (const char* l : {"0 b 0 1\n", "0 b 0 0\n", "0 a 5 32767\n", "0 a 5 0\n"}) {
+                 pad << l << std::flush;
+                 xdo({"sleep", "0.2"});
+             }
+             xdo({"click", "--repeat", "2", "--delay", "50", "1"});
+             xdo({"sleep", "0.7", "click", "1", "sleep", "0.7", "click", "1"});
+             xdo({"key", "Escape"});
+         }},
+    };
+    for (const Jogo& j : jogos) {
+        SCOPED_TRACE(j.nome);
+        const std::string roteiro = tmp.dir + "/" + j.nome + ".roteiro", gravada = tmp.dir + "/" + j.nome + "-gravada",
+                          reproduzida = tmp.dir + "/" + j.nome + "-reproduzida";
+        // The pipe on descriptor 7 of the tool, which the game inherits.
+        Args a = {"/bin/sh", "-c", "exec 7<>\"$0\"; exec \"$@\"", tubo, CAPTURA, "--gravar", roteiro, "--saida", gravada};
+        a.insert(a.end(), j.opcoes.begin(), j.opcoes.end());
+        a.insert(a.end(), j.jogo.begin(), j.jogo.end());
+        Args env = {x.env(), "SDL_AUDIODRIVER=dummy"};
+        if (j.pad)
+            env.insert(env.end(), {"LD_PRELOAD=" + captura_dir + "/gui-pad.so", "GUI_PAD_NUMERO=1", "GUI_PAD_CANAL=7"});
+        processo::Fundo gravador(a, env);
+        janelas::Janela w;
+        ASSERT_TRUE(janelas::acha(x, j.titulo, &gravador, &w));
+        j.joga(w.id);
+        ASSERT_TRUE(gravador.espera(LIMITE_S)) << gravador.relato();
+        ASSERT_EQ(gravador.status, 0) << gravador.relato();
+        const std::string texto = le_arquivo(roteiro);
+        EXPECT_NE(texto.find("# recorded from " + std::string(j.nome) + ": "), std::string::npos) << texto;
+        EXPECT_NE(texto.find(" got button down 1 "), std::string::npos) << texto;
+
+        Args b = {"--saida", reproduzida, "--roteiro", roteiro, "--esperado", gravada};
+        b.insert(b.end(), j.opcoes.begin(), j.opcoes.end());
+        b.insert(b.end(), j.jogo.begin(), j.jogo.end());
+        auto r = captura(b);
+        ASSERT_EQ(r.status, 0) << processo::descreve(r) << "\n" << texto;
+        EXPECT_EQ(r.erro.find("warning"), std::string::npos) << r.erro;
+        EXPECT_NE(r.saida.find("fim: matches"), std::string::npos) << r.saida;
+        std::vector<std::string> arquivos = {"fim.png"};
+        if (!j.opcoes.empty()) arquivos.push_back("audio.wav");
+        for (const std::string& n : arquivos) {
+            const std::string g = le_arquivo(gravada + "/" + n);
+            EXPECT_GT(g.size(), 100u) << n;
+            EXPECT_TRUE(g == le_arquivo(reproduzida + "/" + n)) << n << " differs from the recording's";
+        }
+        if (!j.opcoes.empty()) {
+            // The popped bubble's sound is in it.
+            const std::string som = le_arquivo(gravada + "/audio.wav");
+            int maior = 0;
+            for (size_t i = 44; i + 1 < som.size(); i += 2)
+                maior = std::max(maior, std::abs(static_cast<int16_t>(static_cast<uint8_t>(som[i]) |
+                                                                      static_cast<uint8_t>(som[i + 1]) << 8)));
+            EXPECT_GT(maior, 1000) << "the pop is not in the recording's sound";
+        } else {
+            // What the game received: the same lines, the double click one.
+            const std::string recebido = le_arquivo(gravada + "/saida.txt");
+            EXPECT_EQ(le_arquivo(reproduzida + "/saida.txt"), recebido);
+            EXPECT_NE(recebido.find("tecla \"Ctrl-Shift-B\" 0\n"), std::string::npos) << recebido;
+            EXPECT_NE(recebido.find("mouse 50 60 0 2\n"), std::string::npos) << recebido;
+            EXPECT_NE(recebido.find("tecla \"Pad A\" 1\n"), std::string::npos) << recebido;
+            EXPECT_NE(texto.find(" up Pad A\n"), std::string::npos) << texto;
+            EXPECT_NE(texto.find(" trigger Pad RT 32767\n"), std::string::npos) << texto;
+            const std::string fim = "mouse 50 60 0 1\nmouse 50 60 0 0\nmouse 50 60 0 1\ntecla \"Escape\" 0";
+            EXPECT_NE(recebido.find(fim), std::string::npos) << recebido;
+
+            // Another build of the game: one line says so, the replay runs.
+            const std::string outro = tmp.dir + "/jogo_x";
+            fs::copy_file(JOGO_X, outro);
+            std::ofstream(outro, std::ios::app) << '\0';
+            auto o = captura({"--saida", tmp.dir + "/outro", "--roteiro", roteiro, "--", outro});
+            EXPECT_EQ(o.status, 0) << processo::descreve(o);
+            EXPECT_NE(o.erro.find("warning: the timeline was recorded from jogo_x: "), std::string::npos) << o.erro;
+            EXPECT_NE(o.erro.find("this run is jogo_x: " + std::to_string(fs::file_size(outro)) + " bytes"),
+                      std::string::npos) << o.erro;
+        }
+    }
+}
+
 // Keys reach the game under the names it prints, held keys and modifiers
 // included (release of Left under Shift comes as "Shift-Left"); buttons as
 // botao 0 and 1, a drag as motion with the button down.
@@ -276,6 +415,49 @@ TEST(Captura, TeclasEBotoesComOsNomesDoJogo) {
     auto r = captura(a);
     ASSERT_EQ(r.status, 0) << processo::descreve(r);
     EXPECT_EQ(le_arquivo(tmp.dir + "/s/saida.txt"), esperado);
+}
+
+// A game controller's events reach the game under the names it prints, on
+// both clocks, through the virtual controllers the tool attaches: every
+// button but Guide tapped (SDL holds a Guide release back 250 ms of real
+// time), the triggers, the stick past its edge and back, a second pad.
+TEST(Captura, PadsComOsNomesDoJogo) {
+    const std::vector<std::string> botoes = {
+        "A", "B", "X", "Y", "Back", "Start", "LeftStick", "RightStick", "LeftShoulder", "RightShoulder",
+        "Up", "Down", "Left", "Right", "LT", "RT"};
+    for (const bool fixo : {true, false}) {
+        SCOPED_TRACE(fixo ? "fixed clock" : "real clock");
+        processo::Temporario tmp("captura");
+        Args a = {"--saida", tmp.dir + "/s", "--relogio", fixo ? "fixo" : "real"};
+        int passo = 1;
+        // Fixed clock: two frames a step; real clock: a tenth of a second.
+        auto linha = [&](const std::string& evento) {
+            const std::string quando =
+                fixo ? "frame " + std::to_string(2 * passo) : "at " + std::to_string(0.1 * passo);
+            passo++;
+            a.insert(a.end(), {"-e", quando + " " + evento});
+        };
+        std::string esperado;
+        for (const std::string& b : botoes) {
+            linha("tap Pad " + b);
+            esperado += "tecla \"Pad " + b + "\" 0\ntecla \"Pad " + b + "\" 1\n";
+        }
+        linha("down Pad2 A");
+        linha("stick Pad 32767 0");
+        linha("stick Pad 0 -16384");
+        linha("stick Pad 0 0");
+        linha("trigger Pad LT 20000");
+        linha("trigger Pad LT 0");
+        linha("up Pad2 A");
+        linha("tap Escape");
+        esperado += "tecla \"Pad2 A\" 0\ntecla \"Pad Right\" 0\ntecla \"Pad Right\" 1\ntecla \"Pad Up\" 0\n"
+                    "tecla \"Pad Up\" 1\ntecla \"Pad LT\" 0\ntecla \"Pad LT\" 1\ntecla \"Pad2 A\" 1\n"
+                    "tecla \"Escape\" 0\ntecla \"Escape\" 1\n";
+        a.insert(a.end(), {"--", JOGO_X});
+        auto r = captura(a);
+        ASSERT_EQ(r.status, 0) << processo::descreve(r);
+        EXPECT_EQ(le_arquivo(tmp.dir + "/s/saida.txt"), esperado);
+    }
 }
 
 // The tool writes its output folder and nothing else: not its working
@@ -352,6 +534,10 @@ TEST(Captura, EscreveSoNaPastaDeSaida) {
         {{"--roteiro", tmp.dir + "/nada"}, "cannot read the timeline " + tmp.dir + "/nada: No such file"},
         {{"-e", "frame 2 shot a", "-e", "frame 3 shot a"}, "-e 2: the shot \"a\" is taken already at -e 1"},
         {{"--referencias", "--gif", "g"}, "--referencias writes the references alone"},
+        {{"--gravar", tmp.dir + "/g.roteiro", "-e", "frame 1 shot a"}, "--gravar records a session"},
+        {{"--gravar", tmp.dir + "/g.roteiro", "--relogio", "real"}, "--gravar records a session"},
+        {{"--gravar", tmp.dir}, "--gravar " + tmp.dir + ": not a regular file"},
+        {{"--gravar", tmp.dir + "/nada/g.roteiro"}, "cannot write in " + tmp.dir + "/nada"},
     };
     for (const Caso& c : casos) {
         Args b = {"--saida", tmp.dir + "/nova"};

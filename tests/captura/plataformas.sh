@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # One CMakeLists.txt with a screen test, for the desktop and the browser:
 # the template with gui_add_screen_test() added, built against the desktop
-# build BUILD installed into a prefix (its references made by the
+# build installed in the prefix GUI (its references made by the
 # <name>-referencias target, then its test passed), and configured and
-# built against the browser build WEB installed (the function does nothing
-# there, with one status line). Status 77 when there is no browser build.
-#   plataformas.sh BUILD WEB TEMPLATE
+# built against the browser build installed in the prefix WEB (the
+# function does nothing there, with one status line). Status 77 when there
+# is no browser build.
+#   plataformas.sh GUI WEB TEMPLATE
 set -euo pipefail
-build=$1 web=$2 template=$3
+gui=$1 web=$2 template=$3
 out=$(mktemp -d /tmp/gui-plataformas-XXXXXX)
 trap 'rm -rf "$out"' EXIT
 
@@ -31,8 +32,7 @@ FIM
 printf 'frame 1 shot inicio\nframe 5 drag left 320 240 100 90 5\nframe 60 shot fim\n' >tela.roteiro
 
 # The desktop: references made, then the test passes.
-passo "installing $build" cmake --install "$build" --prefix "$out/gui"
-passo "configuring for the desktop" cmake -S . -B build -DCMAKE_PREFIX_PATH="$out/gui"
+passo "configuring for the desktop" cmake -S . -B build -DCMAKE_PREFIX_PATH="$gui"
 passo "building for the desktop" cmake --build build
 passo "making the references" cmake --build build --target tela-referencias
 ls ref >"$out/ref.txt"
@@ -44,13 +44,12 @@ fi
 passo "the screen test" ctest --test-dir build --output-on-failure
 
 # The browser: the same file configures and builds, without a test.
-if [ ! -f "$web/CMakeCache.txt" ]; then
-  echo "no browser build in $web (scripts/web test $build makes it): the browser half is skipped"
+if [ ! -f "$web/lib/cmake/gui/web.cmake" ]; then
+  echo "no browser build installed in $web (\"scripts/web test BUILD\" makes it): the browser half is skipped"
   exit 77
 fi
-passo "installing $web" cmake --install "$web" --prefix "$out/gui-web"
 passo "configuring for the browser" \
-  cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE="$out/gui-web/lib/cmake/gui/web.cmake"
+  cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE="$web/lib/cmake/gui/web.cmake"
 linhas=$(grep -c "gui_add_screen_test: no screen tests in this build" "$out/passo.log" || true)
 if [ "$linhas" != 1 ]; then
   echo "expected one status line from gui_add_screen_test in the browser build, found $linhas:"

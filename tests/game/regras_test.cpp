@@ -98,7 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
         Largada{"ComEspacoAMais", {{"Space ", 1}}, false},
         Largada{"Prefixo", {{"Spac", 1}}, false},
         Largada{"OutraTecla", {{"Return", 0}, {"Return", 1}}, false},
-        Largada{"NomeVazio", {{"", 1}}, false}),
+        Largada{"NomeVazio", {{"", 1}}, false},
+        // The first game controller's A button does what Space does.
+        Largada{"PadA", {{"Pad A", 0}, {"Pad A", 1}}, true},
+        Largada{"PadADescida", {{"Pad A", 0}}, false},
+        Largada{"PadOutroBotao", {{"Pad B", 0}, {"Pad B", 1}, {"Pad Start", 1}}, false},
+        Largada{"SegundoPadA", {{"Pad2 A", 0}, {"Pad2 A", 1}}, false},
+        Largada{"PadAComPrefixo", {{"Shift-Pad A", 1}, {"Pad A ", 1}}, false}),
     PeloNome());
 
 TEST(Bomba, UmaSoltaDuranteAQuedaEIgnoradaENaoFicaGuardada) {
@@ -113,12 +119,14 @@ TEST(Bomba, UmaSoltaDuranteAQuedaEIgnoradaENaoFicaGuardada) {
         const int y = c.bomba_y;
         p.tecla("Space", 0);
         p.solta_espaco();
+        p.tecla("Pad A", 1);
         c = p.cena();
         EXPECT_EQ(c.bomba_x, 13) << "the release started a second bomb";
         EXPECT_EQ(c.bomba_y, y);
         // Releases all the way down change nothing; none is kept for later.
         for (int n = 0; n < LIMITE && c.bomba; n++) {
             p.solta_espaco();
+            p.tecla("Pad A", 1);
             p.tique(PASSO);
             c = p.cena();
             if (c.bomba) {
@@ -159,6 +167,8 @@ TEST(Bomba, NenhumaDepoisDoFim) {
         ASSERT_TRUE(p.ate_o_fim().game_over);
         p.tecla("Space", 0);
         p.solta_espaco();
+        p.tecla("Pad A", 0);
+        p.tecla("Pad A", 1);
         EXPECT_FALSE(p.cena().bomba);
         p.tique(PASSO);
         EXPECT_FALSE(p.cena().bomba);

@@ -1,9 +1,10 @@
 // The installed framework as another game's developer meets it: the build
-// installed once into a fresh prefix with cmake --install; the files there;
+// installed with cmake --install (once per test run, by CTest's
+// instala_framework); the files there;
 // games copied out of the tree the way an author starts one (the template,
 // a game in C, a bare C++ game), each built against the prefix through the
 // CMake package, the template's Makefile or pkg-config, and then played;
-// gui-captura and gui_add_screen_test() from the prefix; the headers on
+// gui-captura and gui_teste_de_tela() from the prefix; the headers on
 // their own, in C and C++; the library's public symbols.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,30 +50,18 @@ using processo::Temporario;
 using fora::passo;
 using fora::PASSO_S;
 
-// The build installed once into a fresh prefix, shared by every case.
+// The build installed once per test run into a fresh prefix (the CTest
+// fixture gui_instalado), shared by every case, which only reads it.
 class Instalado : public testing::Test {
 protected:
-    static std::unique_ptr<Temporario> raiz;
-    static std::string prefixo;
-    static processo::Resultado instalacao;
+    static inline const std::string prefixo = GUI_INSTALADO;
 
-    static void SetUpTestSuite() {
-        if (raiz) return;
-        raiz = std::make_unique<Temporario>("prefixo");
-        prefixo = raiz->dir;
-        instalacao = processo::executa({GUI_CMAKE, "--install", GUI_BUILD_DIR, "--prefix", prefixo},
-                                       {}, PASSO_S);
-    }
     void SetUp() override {
-        ASSERT_FALSE(prefixo.empty()) << "no temporary folder for the prefix";
-        ASSERT_EQ(instalacao.status, 0) << descreve(instalacao);
+        ASSERT_TRUE(existe(prefixo + "/include/gui.h"))
+            << "no framework installed in " << prefixo << " (ctest installs it first: instala_framework)";
     }
     static std::string lib() { return prefixo + "/" GUI_LIBDIR; }
 };
-
-std::unique_ptr<Temporario> Instalado::raiz;
-std::string Instalado::prefixo;
-processo::Resultado Instalado::instalacao;
 
 TEST_F(Instalado, ArquivosNoPrefixo) {
     EXPECT_TRUE(existe(lib() + "/libgui.a"));
@@ -347,12 +335,12 @@ void roda_um_quadro(const Contexto& c) {
 
 #if GUI_COM_CAPTURA
 // The template with a screen test: a timeline that drags the ball to
-// (100, 90), and gui_add_screen_test() in its CMakeLists.txt.
+// (100, 90), and gui_teste_de_tela() in its CMakeLists.txt.
 void prepara_teste_de_tela(const std::string& dir) {
     std::ofstream(dir + "/tela.roteiro") << "frame 1 shot inicio\nframe 5 drag left 320 240 100 90 5\nframe 60 shot fim\n";
     std::ofstream(dir + "/CMakeLists.txt", std::ios::app)
         << "\nenable_testing()\n"
-           "gui_add_screen_test(NAME tela TARGET jogo TIMELINE tela.roteiro REFERENCE ref)\n";
+           "gui_teste_de_tela(NOME tela ALVO jogo ROTEIRO tela.roteiro REFERENCIAS ref)\n";
     std::filesystem::create_directory(dir + "/ref");
 }
 
@@ -513,6 +501,72 @@ TEST_P(ForaDaArvore, ConstroiContraOInstaladoERoda) {
 
 INSTANTIATE_TEST_SUITE_P(Jogos, ForaDaArvore, testing::ValuesIn(casos()),
                          [](const testing::TestParamInfo<Fora>& i) { return std::string(i.param.nome); });
+
+// gui_teste_de_tela() from the prefix, and gui_add_screen_test(), its
+// former name with the English keywords, which stays for a release: the
+// same call either way gives the same test; each says what is missing or
+// unknown in its own words.
+TEST_F(Instalado, TesteDeTelaComAsPalavrasNovasEAsAntigas) {
+    struct Caso {
+        const char* chamada;
+        const char* erro;  // what configuring must print, or null when it configures
+    };
+    const std::string novo =
+        "gui_teste_de_tela(NOME tela ALVO jogo ROTEIRO r.roteiro REFERENCIAS ref TOLERANCIA 3 MASCARA m.png "
+        "PASTA d OPCOES --fps 30 ARGUMENTOS a b)";
+    const std::string antigo =
+        "gui_add_screen_test(NAME tela TARGET jogo TIMELINE r.roteiro REFERENCE ref TOLERANCE 3 MASK m.png "
+        "WORKING_DIRECTORY d OPTIONS --fps 30 ARGS a b)";
+    const Caso casos[] = {
+        {novo.c_str(), nullptr},
+        {antigo.c_str(), nullptr},
+        {"gui_teste_de_tela(ALVO jogo ROTEIRO r.roteiro REFERENCIAS ref)", "gui_teste_de_tela: NOME is required"},
+        {"gui_add_screen_test(NAME tela TARGET jogo REFERENCE ref)", "gui_add_screen_test: TIMELINE is required"},
+        {"gui_teste_de_tela(NOME tela ALVO jogo ROTEIRO r.roteiro REFERENCIAS ref MASK m.png)",
+         "gui_teste_de_tela: unknown arguments: MASK;m.png"},
+        {"gui_add_screen_test(NAME tela TARGET jogo TIMELINE r.roteiro REFERENCE ref MASCARA m.png)",
+         "gui_add_screen_test: unknown arguments: MASCARA;m.png"},
+    };
+    Temporario tmp("palavras");
+    ASSERT_FALSE(tmp.dir.empty()) << "no temporary folder";
+    std::vector<std::string> comandos;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.chamada);
+        std::ofstream(tmp.dir + "/CMakeLists.txt", std::ios::trunc)
+            << "cmake_minimum_required(VERSION 3.16)\nproject(p LANGUAGES CXX)\nfind_package(gui REQUIRED)\n"
+               "enable_testing()\nadd_executable(jogo " GUI_FORA_DIR "/jogo.cpp)\n"
+               "target_link_libraries(jogo PRIVATE gui::gui)\n"
+            << c.chamada << "\n";
+        const std::string b = tmp.dir + "/b" + std::to_string(comandos.size());
+        auto r = processo::executa({GUI_CMAKE, "-S", tmp.dir, "-B", b, "-DCMAKE_PREFIX_PATH=" + prefixo,
+                                    "-DCMAKE_CXX_COMPILER=" GUI_CXX},
+                                   {}, PASSO_S);
+        if (c.erro) {
+            EXPECT_NE(r.status, 0) << descreve(r);
+            EXPECT_NE(r.erro.find(c.erro), std::string::npos) << descreve(r);
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << descreve(r);
+        auto j = processo::executa({GUI_CTEST, "--test-dir", b, "--show-only=json-v1"}, {}, PASSO_S);
+        ASSERT_EQ(j.status, 0) << descreve(j);
+        const auto i = j.saida.find("\"command\" : \n");
+        ASSERT_NE(i, std::string::npos) << j.saida;
+        std::string cmd = j.saida.substr(i, j.saida.find(']', i) - i);
+        for (std::string::size_type k; (k = cmd.find(b)) != std::string::npos;) cmd.replace(k, b.size(), "BUILD");
+        comandos.push_back(cmd);
+    }
+    ASSERT_EQ(comandos.size(), 2u);
+    EXPECT_EQ(comandos[0], comandos[1]);
+    // Every keyword reached gui-captura, in its place.
+    std::string resto = comandos[0];
+    for (const std::string& p : Args{"--saida", "BUILD/tela", "--roteiro", tmp.dir + "/r.roteiro", "--esperado",
+                                 tmp.dir + "/ref", "--tolerancia", "3", "--mascara", tmp.dir + "/m.png", "--dir",
+                                 tmp.dir + "/d", "--fps", "30", "--", "BUILD/jogo", "a", "b"}) {
+        const auto k = resto.find("\"" + p + "\"");
+        ASSERT_NE(k, std::string::npos) << p << " missing or out of place in " << comandos[0];
+        resto = resto.substr(k + p.size() + 2);
+    }
+}
 
 // Another project adds the tree with add_subdirectory(): it gets the
 // framework alone, built with its own warnings and no package of ours, and

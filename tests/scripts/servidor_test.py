@@ -139,7 +139,10 @@ class Serve(unittest.TestCase):
         escreve(cls.tmp, 'segredo.html', b'<!doctype html>outside\n')
         os.symlink(os.path.join(cls.tmp, 'segredo.html'), os.path.join(cls.pasta, 'fora.html'))
         os.symlink(cls.tmp, os.path.join(cls.pasta, 'acima'))
-        cls.antes = SEM_LEITURA if os.geteuid() == 0 else []
+        cls.antes = []
+        if os.geteuid() == 0 and shutil.which('setpriv') and \
+                subprocess.run([*SEM_LEITURA, 'true'], stderr=subprocess.DEVNULL).returncode == 0:
+            cls.antes = SEM_LEITURA
         fechada = os.path.join(cls.pasta, 'fechada.html')
         cls.le_fechada = subprocess.run([*cls.antes, 'test', '-r', fechada]).returncode == 0
         cls.srv = Servidor(cls.pasta, antes=cls.antes)
@@ -350,8 +353,9 @@ class Serve(unittest.TestCase):
         self.assertEqual(self.srv.pede('/jogo.html')[::2], (200, PAGINA))
 
     def test_so_no_loopback(self):
-        # Bound to 127.0.0.1 alone: another loopback address is refused.
-        with self.assertRaises(ConnectionRefusedError):
+        # Bound to 127.0.0.1 alone: another loopback address is refused (or,
+        # where the loopback is 127.0.0.1 alone, unreachable).
+        with self.assertRaises(OSError):
             socket.create_connection(('127.0.0.2', self.srv.porta), timeout=ESPERA_S).close()
 
     def test_a_linha_que_imprime(self):

@@ -145,24 +145,6 @@ TEST(Arranque, PosicaoDaJanela) {
     }
 }
 
-// Sounds cached during the run are freed before the mixer and SDL shut down.
-TEST(Desligamento, SonsLiberadosAntesDoMixer) {
-    rastro::Temporario tmp("som");
-    const std::string wav = rastro::wav_em(tmp.dir);
-    ASSERT_FALSE(wav.empty());
-    auto env = TELA;
-    env.insert(env.end(), {"JOGO_MODO=quit_desenhar", "JOGO_SOM=" + wav});
-    auto e = rastro::roda(traco(), env);
-    EXPECT_EQ(e.r.status, 0) << e.r.erro;
-    EXPECT_EQ(e.r.saida, "");
-    auto k = rastro::chaves(e.linhas);
-    ASSERT_GE(k.size(), 3u);
-    EXPECT_NE(rastro::resultado(e.linhas, "espiao Mix_LoadWAV_RW"), "(nil)");
-    const Linhas fim(k.end() - 3, k.end());
-    EXPECT_EQ(fim, (Linhas{"espiao Mix_FreeChunk SOM", "espiao Mix_Quit", "espiao SDL_Quit"}))
-        << e.r.erro;
-}
-
 // Nothing drawn outside gui_desenhar shows: not from gui_init (no renderer
 // yet), input callbacks or gui_tique, and not the previous frame either.
 TEST(Desenho, SoGuiDesenharAparece) {

@@ -1,7 +1,8 @@
 // Plays pop.wav (packed into the page) at each key press and shows in the
 // page whether a channel is playing: Module.som.comecou once one has been
 // seen playing, Module.som.acabou once every channel has gone quiet after
-// that. A channel only finishes when the page's audio really runs.
+// that. A channel only finishes when the page's audio really runs. Every
+// key it gets goes into Module.teclas, as "NAME down" or "NAME up".
 #include <SDL_mixer.h>
 #include <emscripten.h>
 #include <gui.h>
@@ -18,7 +19,9 @@ void gui_init(String* titulo, int* largura, int* altura) {
     *altura = 200;
 }
 
-void gui_tecla(String, int soltou) {
+void gui_tecla(String tecla, int soltou) {
+    EM_ASM({ (Module.teclas = Module.teclas || []).push(UTF8ToString($0) + ($1 ? ' up' : ' down')); },
+           tecla, soltou);
     if (soltou) return;
     som_tocar("/pop.wav");
     comecou = false;

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # An author's game for the browser, the documented way: the browser build
-# WEB installed into a prefix, template/ copied out and built with the
-# installed web.cmake. Leaves WEB/modelo/jogo/build-web/jogo.html.
-#   modelo.sh WEB TEMPLATE
+# WEB installed in the prefix GUI (by CTest's instala_framework), template/
+# copied out and built with the installed web.cmake. Leaves
+# WEB/modelo/jogo/build-web/jogo.html.
+#   modelo.sh WEB GUI TEMPLATE
 set -euo pipefail
-web=$1 template=$2
+web=$1 gui=$2 template=$3
 out=$web/modelo
 rm -rf "$out"
 mkdir -p "$out"
-cmake --install "$web" --prefix "$out/gui" >"$out/install.log" 2>&1 ||
-  { echo "installing $web failed:"; cat "$out/install.log"; exit 1; }
+[ -f "$gui/lib/cmake/gui/web.cmake" ] ||
+  { echo "no browser build installed in $gui (\"scripts/web test BUILD\" makes $web)"; exit 1; }
 cp -r "$template" "$out/jogo"
 cd "$out/jogo"
-if ! { cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE="$out/gui/lib/cmake/gui/web.cmake" &&
+if ! { cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE="$gui/lib/cmake/gui/web.cmake" &&
        cmake --build build-web; } >"$out/build.log" 2>&1; then
   echo "the template did not build for the browser:"
   cat "$out/build.log"

@@ -11,8 +11,14 @@
 //    release, a hit taking three blocks off a building and "3" at the
 //    score's place; the canvas has the keyboard from the start, shows no
 //    focus ring, and keys do not scroll a page that could scroll.
+// 2b. Skyrazer with a gamepad the page's script provides (navigator.getGamepads
+//    overridden, the standard layout): a press of A starts the page and is
+//    no bomb; later releases of A drop one.
 // 3. jogo_som: the sound hint before the start; after a click and a key,
 //    the page's audio runs and the sound plays to its end.
+//    Its declarations: the how-to-play text, quotes, backslash and all, as
+//    written in CMake; on a touch screen a tap presses and releases its
+//    touch keys (A, 7, Space) under the names gui_tecla knows them by.
 // 4. The template, built from the installed framework (modelo.sh), in an
 //    800 x 500 window: the whole canvas in view at the game's ratio, the
 //    ball goes where the scaled canvas is clicked; Escape ends the game, the
@@ -415,6 +421,34 @@ async function casoSom(browser, base) {
   await page.close();
 }
 
+// ---- 3b. The page's declarations: the text, and the keys a tap presses.
+const COMO_SOM = 'Any key plays "pop.wav" \\ \'once\' </script>\nA tap: A, 7, Space.';
+async function casoToque(browser, base) {
+  const caso = 'touch keys';
+  const p = await abre(browser, base, '/tests/web/jogo_som.html', (pg) => pg.setViewport(TELEFONE));
+  const page = p.page;
+  const como = await page.$eval('#como', (e) => e.textContent).catch(() => '(no how-to-play line)');
+  if (como !== COMO_SOM) falha(caso, `the how-to-play line says ${JSON.stringify(como)}, not ${JSON.stringify(COMO_SOM)}`);
+  else passa(caso + ' text', 'the how-to-play line as declared, quotes, backslash and all');
+  const l = await lugar(page);
+  const nao = await inicia(page, () => page.touchscreen.tap(l.x + l.w / 2, l.y + l.h / 2));
+  if (nao) {
+    falha(caso, nao);
+  } else {
+    // The starting tap is swallowed; the next presses and releases the keys.
+    await page.touchscreen.tap(l.x + l.w / 2, l.y + l.h / 2);
+    const esperado = ['A down', '7 down', 'Space down', 'A up', '7 up', 'Space up'];
+    const teclas = await espera(page, (n) => Module.teclas && Module.teclas.length >= n && Module.teclas,
+                                esperado.length);
+    if (!teclas || teclas.join() !== esperado.join())
+      falha(caso, `after a tap the game got ${JSON.stringify(teclas || (await page.evaluate(() => Module.teclas)))}, ` +
+                  `not ${JSON.stringify(esperado)}`);
+    else passa(caso, `a tap gave ${teclas.join(', ')}`);
+  }
+  limpa(caso, p);
+  await page.close();
+}
+
 // ---- 4. An author's game from the template.
 const MODELO = '/modelo/jogo/build-web/jogo.html';
 async function casoModelo(browser, base) {
@@ -610,6 +644,60 @@ async function casoOculto(browser, base) {
   limpa(caso, p);
   await page.close();
   await casoOcultoSkyrazer(browser, base);
+}
+
+// ---- 2b. Skyrazer with a gamepad.
+// The page sees one standard gamepad, all at rest, whose buttons the test
+// sets through window.__botao(i, apertado). Each change gets a new
+// timestamp, as a browser's would (SDL reads a gamepad again only then).
+async function casoPad(browser, base) {
+  const caso = 'skyrazer with a gamepad';
+  const p = await abre(browser, base, '/skyrazer.html', async (pg) => {
+    await preserva(pg);
+    await pg.evaluateOnNewDocument(() => {
+      const solto = () => ({ pressed: false, touched: false, value: 0 });
+      const pad = { id: 'Test gamepad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
+                    timestamp: 1, axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, solto) };
+      window.__leituras = 0;
+      window.__botao = (i, apertado) => {
+        pad.buttons = pad.buttons.slice();
+        pad.buttons[i] = { pressed: apertado, touched: apertado, value: apertado ? 1 : 0 };
+        pad.timestamp++;
+      };
+      Object.defineProperty(Navigator.prototype, 'getGamepads', {
+        value: () => { window.__leituras++; return [pad]; }, configurable: true });
+    });
+  });
+  const page = p.page;
+  const botao = (i, v) => page.evaluate((a, b) => window.__botao(a, b), i, v);
+  const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
+  const nao = await inicia(page, async () => { await botao(0, true); await pausa(150); await botao(0, false); });
+  if (nao) {
+    falha(caso, `${nao}; the page read the gamepad ${await page.evaluate(() => window.__leituras)} times`);
+    limpa(caso, p);
+    await page.close();
+    return;
+  }
+  await espera(page, () => window.Module && Module.calledRun);
+  await pausa(600);
+  const cedo = bomba(await le(page));
+  if (cedo) falha(caso, `the starting press of A reached the game: a bomb at (${cedo.x},${cedo.y})`);
+  else passa(caso + ' start', 'a press of A started the page; no bomb from it');
+  let b = null;
+  const fim = Date.now() + ESPERA_MS;
+  while (Date.now() < fim && !b) {
+    await botao(0, true);
+    await pausa(100);
+    await botao(0, false);
+    for (let k = 0; k < 4 && !b; k++) {
+      b = bomba(await le(page));
+      await pausa(60);
+    }
+  }
+  if (!b) falha(caso, `no bomb after releases of A; console: ${p.consola.join(' | ')}`);
+  else passa(caso + ' bomb', `a release of A: white box at (${b.x},${b.y})`);
+  limpa(caso, p);
+  await page.close();
 }
 
 // Skyrazer's helicopter (800 pixels/s across 800), hidden while it is in
@@ -863,7 +951,9 @@ async function main() {
   try {
     const desenho = await casoDesenho(browser, base, dir);
     await casoSkyrazer(browser, base, desenho);
+    await casoPad(browser, base);
     await casoSom(browser, base);
+    await casoToque(browser, base);
     await casoModelo(browser, base);
     await casoBolhas(browser, base);
     await casoOculto(browser, base);

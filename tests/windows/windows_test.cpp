@@ -190,6 +190,47 @@ TEST_F(Windows, DesenhoIgualAoDoLinux) {
     }
 }
 
+// ---- Game controllers: SDL's virtual ones played into the framework give
+// the same gui_tecla calls on Windows as on Linux (XInput itself needs a
+// real pad, which Wine has none of here).
+
+// Runs jogo_pad and gives what it wrote; empty on failure, with why.
+std::string pad(const std::vector<std::string>& argv, const std::string& arq, bool wine, std::string* porque) {
+    std::unique_ptr<processo::Fundo> f;
+    const std::string saida = arq + ".saida";
+    if (wine) {
+        std::vector<std::string> a = {WINE};
+        a.insert(a.end(), argv.begin(), argv.end());
+        f = std::make_unique<processo::Fundo>(
+            a, ambiente_wine({amb->x.env(), "SDL_AUDIODRIVER=dummy", "JOGO_PAD_SAIDA=" + no_wine(arq)}),
+            fs::path(argv[0]).parent_path().string(), saida);
+    } else {
+        f = std::make_unique<processo::Fundo>(
+            argv, std::vector<std::string>{amb->x.env(), "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy",
+                                           "JOGO_PAD_SAIDA=" + arq},
+            amb->tmp.dir, saida);
+    }
+    if (!f->espera(LIMITE_S) || f->status != 0) {
+        *porque = argv[0] + (f->status < 0 ? std::string(" still runs") : " ended with " + std::to_string(f->status)) +
+                  "; it printed:\n" + processo::le_arquivo(saida) + "\nand wrote:\n" + processo::le_arquivo(arq);
+        return "";
+    }
+    return processo::le_arquivo(arq);
+}
+
+TEST_F(Windows, PadComoNoLinux) {
+    std::string porque;
+    const std::string linux_ = pad({PAD_LINUX}, amb->tmp.dir + "/pad_linux.txt", false, &porque);
+    ASSERT_FALSE(linux_.empty()) << porque;
+    const std::string exe = std::string(WIN_DIR) + "/tests/windows/jogo_pad.exe";
+    const std::string win = pad({exe}, amb->tmp.dir + "/pad_windows.txt", true, &porque);
+    ASSERT_FALSE(win.empty()) << porque;
+    for (const char* linha : {"tecla \"Pad A\" 0", "tecla \"Pad Guide\" 1", "tecla \"Pad Right\" 1",
+                              "tecla \"Pad RT\" 0", "tecla \"Pad2 B\" 1", "fim"})
+        EXPECT_NE(linux_.find(linha), std::string::npos) << "the Linux run lacks " << linha << ":\n" << linux_;
+    EXPECT_EQ(win, linux_);
+}
+
 // ---- What ships: each zip's programs and DLLs import only DLLs of the zip
 // and Windows' own.
 

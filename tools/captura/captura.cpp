@@ -46,6 +46,10 @@ constexpr long TELA_MIN = 16, TELA_MAX = 8192;  // the X server's screen side, p
 constexpr double LIMITE_MIN_S = 1, LIMITE_MAX_S = 86400;
 constexpr long ROTEIRO_MAX = 16L << 20;    // bytes of a timeline file
 
+// The comment of a recorded timeline that names the game it was recorded
+// from: "# recorded from NAME: SIZE bytes, checksum HEX; FPS fps".
+constexpr const char* GRAVADO_DE = "# recorded from ";
+
 // Output files of the tool's own, beside the shots.
 constexpr const char* SAIDA_JOGO = "saida.txt";
 constexpr const char* AUDIO = "audio.wav";
@@ -68,6 +72,17 @@ name is replaced, never written through):
 
 Options:
   --saida DIR         output folder (made if missing; its parent must exist)
+  --gravar FILE       record a session into the timeline FILE instead of
+                      playing one: the game runs on your screen (DISPLAY),
+                      on the fixed clock at its pace, and every input event
+                      it takes is written as a "got" line with its frame
+                      (a game controller's as pad lines: down/up Pad NAME,
+                      stick, trigger; its right stick only as a comment);
+                      when the game ends or its window is closed, FILE gets
+                      a shot of the last frame and an end, and DIR gets that
+                      shot (fim.png), saida.txt and, with --audio disco,
+                      audio.wav (then the player hears nothing). No
+                      --roteiro, -e, --esperado, --referencias or --gif
   --roteiro FILE      timeline file (one event a line, see below)
   -e LINE             one timeline line (may repeat; after the file's)
   --relogio fixo|real fixo (default): a preloaded fixed clock: the game's
@@ -133,8 +148,32 @@ Timeline: "at SECONDS EVENT" or "frame N EVENT"; # starts a comment.
   drag BUTTON X1 Y1 X2 Y2 [D]    press at (X1, Y1), move in steps over D
                                  (frames or seconds, as the line; default
                                  10 frames or 0.2 s), release at (X2, Y2)
+  down PAD | up PAD | tap PAD    a game controller's button as the game sees
+                                 it: Pad A, Pad B, Pad X, Pad Y, Pad Back,
+                                 Pad Guide, Pad Start, Pad LeftStick,
+                                 Pad RightStick, Pad LeftShoulder,
+                                 Pad RightShoulder, Pad Up/Down/Left/Right
+                                 (the D-pad), Pad LT, Pad RT (the trigger
+                                 all the way); Pad2 ... Pad4 for the other
+                                 pads. A tap is released a frame (fixed
+                                 clock) or 0.05 s (real clock) later; SDL
+                                 holds a Guide release back until 250 ms
+                                 of real time after its press
+  stick PAD X Y                  the left stick at X, Y (-32768 to 32767 each;
+                                 0 0 the centre, -32768 left and up)
+  trigger PAD LT|RT V            a trigger at V (0 released to 32767)
   shot NAME                      save the frame as NAME.png (each name once;
                                  no ".diff" or ".mascara" in it)
+  got ...                        an input event as the game took it, written
+                                 by --gravar (key down|up SCANCODE KEYCODE MOD
+                                 REPEAT, button down|up BUTTON X Y CLICKS,
+                                 motion X Y XREL YREL BUTTONS, wheel X Y
+                                 DIRECTION, quit): given to the game inside
+                                 it in that frame (N counts the frames
+                                 presented before it, plus one), clicks
+                                 included, while the X server's input is
+                                 dropped; frame numbers only, and no typed
+                                 input beside it
   end                            end the run here (default: the last event);
                                  the earliest end counts, later lines are
                                  named in a warning
@@ -144,8 +183,12 @@ frame N reaches the game in frame N + 1; SDL's own timing (double clicks)
 keeps the real clock. With the real clock, times count from the window's
 appearance. A window that grows or moves is shot and clicked where it is
 now; a game showing two windows fails the run. Auto-repeat is off: a held
-key sends one press. Coordinates are -32768 to 32767; a drag has at most
-10000 steps, a timeline 1000000 events, a GIF 10000 pictures and 256 MiB.
+key sends one press. A timeline with pad events gives the game SDL's
+virtual game controllers, as many as the highest pad it names (Pad2: two),
+connected from its start (a library preloaded on either clock attaches
+them); a controller plugged into the machine itself would count first.
+Coordinates are -32768 to 32767; a drag has at most 10000 steps, a
+timeline 1000000 events, a GIF 10000 pictures and 256 MiB.
 
 Exit status: 0 all well, 1 a frame differs from its reference, 2 bad usage
 or timeline (refused before the run, as are an input the run would write
@@ -156,6 +199,7 @@ started outside its process group, and nothing half written is left).
 
 struct Opcoes {
     corrida::Opcoes corrida;
+    std::string gravar;
     std::string roteiro, esperado, mascara;
     std::vector<std::string> linhas;
     int tolerancia = 0;
@@ -199,6 +243,8 @@ Opcoes le_opcoes(int argc, char** argv) {
             std::exit(OK);
         } else if (a == "--saida") {
             s.saida = valor("--saida");
+        } else if (a == "--gravar") {
+            o.gravar = valor("--gravar");
         } else if (a == "--roteiro") {
             o.roteiro = valor("--roteiro");
         } else if (a == "-e") {
@@ -259,6 +305,10 @@ Opcoes le_opcoes(int argc, char** argv) {
     for (; i < argc; i++) s.jogo.push_back(argv[i]);
     if (s.saida.empty()) erro_uso("--saida DIR is required: the folder everything is written into");
     if (s.jogo.empty()) erro_uso("no game given");
+    if (!o.gravar.empty() && (!o.roteiro.empty() || !o.linhas.empty() || !o.esperado.empty() || o.referencias ||
+                              !s.gif.empty() || !s.fixo))
+        erro_uso("--gravar records a session on the fixed clock: no --roteiro, -e, --esperado, --referencias, "
+                 "--gif or --relogio real with it");
     if (o.referencias && (!s.gif.empty() || !o.esperado.empty()))
         erro_uso("--referencias writes the references alone: no --gif or --esperado with it");
     return o;
@@ -385,8 +435,13 @@ int main(int argc, char** argv) {
 
     const roteiro::Relogio relogio = {s.fixo, s.fps};
     roteiro::Roteiro r;
+    std::string gravado_de;  // "# recorded from ..." of a recorded timeline
     if (!op.roteiro.empty()) {
         const std::string texto = le_roteiro(op.roteiro);
+        const size_t de = texto.find(GRAVADO_DE);
+        if (de != std::string::npos && (de == 0 || texto[de - 1] == '\n'))
+            gravado_de = texto.substr(de + std::strlen(GRAVADO_DE),
+                                      texto.find('\n', de) - de - std::strlen(GRAVADO_DE));
         size_t ini = 0;
         for (int n = 1; ini < texto.size(); n++) {
             size_t fim = texto.find('\n', ini);
@@ -452,6 +507,17 @@ int main(int argc, char** argv) {
                              ", which the run writes: keep it out of the output folder");
     }
 
+    // The recording's timeline: a file, in a folder that can be written.
+    if (!op.gravar.empty()) {
+        const size_t barra = op.gravar.rfind('/');
+        const std::string pasta = barra == std::string::npos ? "." : barra == 0 ? "/" : op.gravar.substr(0, barra);
+        if (lstat(op.gravar.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            erro_uso("--gravar " + op.gravar + ": not a regular file");
+        if (access(pasta.c_str(), W_OK | X_OK) != 0)
+            erro_uso("--gravar " + op.gravar + ": cannot write in " + pasta + ": " + std::strerror(errno));
+        s.gravar = op.gravar;
+    }
+
     // The output folder: made if missing, never its parents.
     while (s.saida.size() > 1 && s.saida.back() == '/') s.saida.pop_back();
     if (stat(s.saida.c_str(), &st) != 0) {
@@ -473,9 +539,16 @@ int main(int argc, char** argv) {
     if (s.jogo[0].find('/') != std::string::npos && realpath(s.jogo[0].c_str(), real) != nullptr) s.jogo[0] = real;
 
     for (const std::string& a : plano.avisos) std::fprintf(stderr, "gui-captura: warning: %s\n", a.c_str());
+    if (!gravado_de.empty()) {
+        const std::string agora = corrida::identidade(s.jogo[0]) + "; " + std::to_string(s.fps) + " fps";
+        if (agora != gravado_de)
+            std::fprintf(stderr, "gui-captura: warning: the timeline was recorded from %s, this run is %s: "
+                                 "the replay may differ\n", gravado_de.c_str(), agora.c_str());
+    }
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, ao_sinal);
     signal(SIGPIPE, SIG_IGN);
 
+    if (!s.gravar.empty()) return corrida::grava(s);
     std::vector<std::string> fotos;
     const int rc = corrida::roda(s, plano, &fotos);
     if (rc != OK) return rc;

@@ -26,6 +26,7 @@
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,12 +37,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
-#include <sys/syscall.h>
 #include <thread>
 
 #include "gif.h"
 #include "imagem.h"
+#include "protocolo_pad.h"
 #include "protocolo_relogio.h"
 #include "wav.h"
 
@@ -66,6 +69,7 @@ using roteiro::Evento;
 using roteiro::Tipo;
 
 constexpr const char* RELOGIO_SO = "gui-relogio.so";  // the fixed clock, preloaded
+constexpr const char* PAD_SO = "gui-pad.so";          // the game controllers, preloaded
 // Real clock: a window is the game's once it has stayed viewable this long,
 // seconds. SDL shows a first window, then replaces it for an OpenGL renderer.
 constexpr double ESTAVEL_S = 1.0;
@@ -103,11 +107,16 @@ Display* dpy = nullptr;
 Janela jan;
 std::string saida_jogo;    // the game's output file, in the private folder
 int canal = -1;            // fixed clock's socket
+int pads = 0;              // game controllers of the timeline
+int canal_pad = -1;        // the pipe to them, write end
 bool jogo_acabou = false;  // reaped
 int status_jogo = 0;
 bool relogio_esperou = false;  // the clock said the game waits on it
 long quadro_relogio = 0;       // the clock's frame at the last stop (ahead of it after sleeps)
 char erro_x[512] = "";         // the first X error, for the message
+bool gravando = false;         // recording a session on the caller's display
+int grava_fd = -1;             // recording: the input the game took, as the clock writes it
+int entrada_fd = -1;           // replay: the recorded input for the clock to give the game
 
 // ---- Private helpers ------------------------------------------------------
 
@@ -375,7 +384,7 @@ void encerra_jogo() {
 
 void encerra_xvfb() {
     if (dpy != nullptr) {
-        XAutoRepeatOn(dpy);
+        if (pid_xvfb > 0) XAutoRepeatOn(dpy);
         XCloseDisplay(dpy);
         dpy = nullptr;
     }
@@ -662,6 +671,23 @@ bool inicia_xvfb() {
     return true;
 }
 
+// A library the tool preloads: beside the program in a build tree, in the
+// library folder when installed.
+bool acha_biblioteca(const char* nome, const char* o_que, std::string* caminho) {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string pasta = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+    pasta = pasta.substr(0, pasta.rfind('/'));
+    for (const std::string& c : {pasta + "/" + nome, pasta + "/" RELOGIO_RELATIVO "/" + nome})
+        if (access(c.c_str(), R_OK) == 0) {
+            *caminho = c;
+            return true;
+        }
+    std::fprintf(stderr, "gui-captura: %s %s is not beside %s nor in %s/%s\n", o_que, nome, pasta.c_str(),
+                 pasta.c_str(), RELOGIO_RELATIVO);
+    return false;
+}
+
 bool inicia_jogo() {
     int par[2] = {-1, -1};
     if (op->fixo && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par) != 0) return false;
@@ -671,23 +697,15 @@ bool inicia_jogo() {
         std::fprintf(stderr, "gui-captura: cannot write %s: %s\n", saida_jogo.c_str(), std::strerror(errno));
         return false;
     }
-    std::string relogio_so;
-    if (op->fixo) {
-        // Beside the program in a build tree, in the library folder when installed.
-        char exe[4096];
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string pasta = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-        pasta = pasta.substr(0, pasta.rfind('/'));
-        for (const std::string& c : {pasta + "/" + RELOGIO_SO, pasta + "/" RELOGIO_RELATIVO "/" + RELOGIO_SO})
-            if (access(c.c_str(), R_OK) == 0) {
-                relogio_so = c;
-                break;
-            }
-        if (relogio_so.empty()) {
-            std::fprintf(stderr, "gui-captura: the fixed clock %s is not beside %s nor in %s/%s\n", RELOGIO_SO,
-                         pasta.c_str(), pasta.c_str(), RELOGIO_RELATIVO);
-            return false;
-        }
+    std::string relogio_so, pad_so;
+    if (op->fixo && !acha_biblioteca(RELOGIO_SO, "the fixed clock", &relogio_so)) return false;
+    if (pads > 0 && !acha_biblioteca(PAD_SO, "the game controllers' library", &pad_so)) return false;
+    int tubo[2] = {-1, -1};
+    if (pads > 0) {
+        if (pipe2(tubo, O_CLOEXEC) != 0) return false;
+        canal_pad = tubo[1];
+        // A game that stops reading must not stop the tool.
+        fcntl(canal_pad, F_SETFL, fcntl(canal_pad, F_GETFL) | O_NONBLOCK);
     }
     const pid_t pai = getpid();
     pid_jogo = fork();
@@ -707,6 +725,8 @@ bool inicia_jogo() {
         putenv(marca);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         const std::string raw = std::string(temporario) + "/audio.raw";
+        if (gravando) setenv(relogio::ENV_GRAVA, std::to_string(dup(grava_fd)).c_str(), 1);
+        if (entrada_fd >= 0) setenv(relogio::ENV_ENTRADA, std::to_string(dup(entrada_fd)).c_str(), 1);
         if (op->disco && op->fixo) {
             // The clock feeds the audio by the frames into the file.
             setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -714,27 +734,36 @@ bool inicia_jogo() {
         } else if (op->disco) {
             setenv("SDL_AUDIODRIVER", "disk", 1);
             setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-        } else {
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
+        } else if (!gravando) {
+            setenv("SDL_AUDIODRIVER", "dummy", 1);  // a recording plays its sound to the player
         }
+        auto precarrega = [](std::string so, const char* o_que) {
+            // The loader splits LD_PRELOAD at spaces and colons: a path
+            // holding one is given as a descriptor open on the library.
+            if (so.find_first_of(" \t:") != std::string::npos) {
+                const int fd = open(so.c_str(), O_RDONLY);  // without close-on-exec
+                if (fd < 0) {
+                    std::fprintf(stderr, "gui-captura: cannot read %s %s: %s\n", o_que, so.c_str(),
+                                 std::strerror(errno));
+                    _exit(127);
+                }
+                so = "/proc/self/fd/" + std::to_string(fd);
+            }
+            const char* antes = std::getenv("LD_PRELOAD");
+            setenv("LD_PRELOAD", (so + (antes && *antes ? std::string(":") + antes : "")).c_str(), 1);
+        };
         if (op->fixo) {
             const int c = dup(par[1]);  // without close-on-exec
             setenv(relogio::ENV_CANAL, std::to_string(c).c_str(), 1);
             setenv(relogio::ENV_PARAR, "1", 1);
             setenv(relogio::ENV_FPS, std::to_string(op->fps).c_str(), 1);
-            // The loader splits LD_PRELOAD at spaces and colons: a path
-            // holding one is given as a descriptor open on the library.
-            if (relogio_so.find_first_of(" \t:") != std::string::npos) {
-                const int so = open(relogio_so.c_str(), O_RDONLY);  // without close-on-exec
-                if (so < 0) {
-                    std::fprintf(stderr, "gui-captura: cannot read the fixed clock %s: %s\n", relogio_so.c_str(),
-                                 std::strerror(errno));
-                    _exit(127);
-                }
-                relogio_so = "/proc/self/fd/" + std::to_string(so);
-            }
-            const char* antes = std::getenv("LD_PRELOAD");
-            setenv("LD_PRELOAD", (relogio_so + (antes && *antes ? std::string(":") + antes : "")).c_str(), 1);
+            precarrega(relogio_so, "the fixed clock");
+        }
+        if (pads > 0) {
+            const int c = dup(tubo[0]);  // without close-on-exec
+            setenv(pad::ENV_CANAL, std::to_string(c).c_str(), 1);
+            setenv(pad::ENV_NUMERO, std::to_string(pads).c_str(), 1);
+            precarrega(pad_so, "the game controllers' library");
         }
         std::vector<char*> argv;
         for (const std::string& a : op->jogo) argv.push_back(const_cast<char*>(a.c_str()));
@@ -745,10 +774,39 @@ bool inicia_jogo() {
     }
     close(out);
     if (par[1] >= 0) close(par[1]);
+    if (tubo[0] >= 0) close(tubo[0]);
     if (pid_jogo <= 0) return false;
     setpgid(pid_jogo, pid_jogo);
     diz_ao_guarda("g " + std::to_string(pid_jogo));
     return true;
+}
+
+// Below w, the game's viewable window by its _NET_WM_PID (a few levels).
+Janela janela_do_jogo(Window w, Atom net_pid, int nivel) {
+    constexpr int NIVEIS = 3;
+    Window raiz, pai, *filhos = nullptr;
+    unsigned n = 0;
+    Janela j;
+    if (nivel >= NIVEIS || !XQueryTree(dpy, w, &raiz, &pai, &filhos, &n)) return j;
+    for (unsigned i = 0; i < n && j.id == 0; i++) {
+        Atom tipo;
+        int formato;
+        unsigned long ni, resta;
+        unsigned char* dados = nullptr;
+        long pid = -1;
+        if (XGetWindowProperty(dpy, filhos[i], net_pid, 0, 1, False, XA_CARDINAL, &tipo, &formato, &ni, &resta,
+                               &dados) == Success && dados != nullptr) {
+            if (ni == 1) pid = *reinterpret_cast<long*>(dados);
+            XFree(dados);
+        }
+        XWindowAttributes a;
+        if (pid == pid_jogo && XGetWindowAttributes(dpy, filhos[i], &a) && a.map_state == IsViewable)
+            j = {filhos[i], a.x, a.y, a.width, a.height};
+        else
+            j = janela_do_jogo(filhos[i], net_pid, nivel + 1);
+    }
+    if (filhos) XFree(filhos);
+    return j;
 }
 
 // The game's visible top-level window, found by its _NET_WM_PID. After a
@@ -781,6 +839,9 @@ bool acha_janela(double limite_s) {
                 if (pid == pid_jogo && XGetWindowAttributes(dpy, filhos[i], &a) && a.map_state == IsViewable &&
                     ++visiveis == 1)
                     jan = {filhos[i], a.x, a.y, a.width, a.height};
+                // On the player's screen a window manager puts the game's
+                // window inside a frame of its own.
+                if (gravando && pid != pid_jogo && jan.id == 0) jan = janela_do_jogo(filhos[i], net_pid, 0);
             }
             if (filhos) XFree(filhos);
         }
@@ -862,6 +923,8 @@ void rele_janela() {
     }
 }
 
+Imagem converte(XImage* x);
+
 Imagem captura() {
     rele_janela();
     Imagem im;
@@ -877,14 +940,22 @@ Imagem captura() {
         falha("cannot read the window's picture (" + std::string(erro_x[0] ? erro_x : "no X error") + "): the window was " +
               std::to_string(jan.w) + "x" + std::to_string(jan.h) + ", " + agora);
     }
+    im = converte(x);
+    XDestroyImage(x);
+    return im;
+}
+
+// An X image as RGBA.
+Imagem converte(XImage* x) {
+    Imagem im;
     auto desloca = [](unsigned long m) {
         int s = 0;
         while (m != 0 && !(m & 1)) m >>= 1, s++;
         return s;
     };
     const int sr = desloca(x->red_mask), sg = desloca(x->green_mask), sb = desloca(x->blue_mask);
-    im.w = jan.w;
-    im.h = jan.h;
+    im.w = x->width;
+    im.h = x->height;
     im.rgba.resize(static_cast<size_t>(im.w) * im.h * 4);
     for (int y = 0; y < im.h; y++)
         for (int xx = 0; xx < im.w; xx++) {
@@ -895,7 +966,6 @@ Imagem captura() {
             d[2] = static_cast<uint8_t>((p & x->blue_mask) >> sb);
             d[3] = 255;
         }
-    XDestroyImage(x);
     return im;
 }
 
@@ -931,7 +1001,16 @@ void executa(const Evento& e, gif::Gif* g, std::vector<std::string>* fotos) {
             falha("the GIF passed 256 MiB at frame " + std::to_string(static_cast<long>(e.quando)) +
                   ": lower --gif-fps or shorten the run");
         break;
+    case Tipo::PAD_BOTAO:
+    case Tipo::PAD_EIXO: {
+        const std::string l = std::to_string(e.pad) + (e.tipo == Tipo::PAD_BOTAO ? " b " : " a ") +
+                              std::to_string(e.controle) + " " + std::to_string(e.valor) + "\n";
+        if (canal_pad < 0 || write(canal_pad, l.data(), l.size()) != static_cast<ssize_t>(l.size()))
+            falha(e.onde + ": the game does not take its pad events");
+        break;
+    }
     case Tipo::FIM:
+    case Tipo::RECEBE:  // the clock gives it inside the game
         break;
     }
     XSync(dpy, False);
@@ -1021,7 +1100,22 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
                          e.tecla.c_str());
             return USO;
         }
+    pads = plano.pads;
+    std::string recebidos;
+    for (const Evento& e : plano.eventos)
+        if (e.tipo == Tipo::RECEBE)
+            recebidos += "frame " + std::to_string(static_cast<long>(e.quando)) + " " + relogio::RECEBE + " " +
+                         e.nome + "\n";
+    if (!recebidos.empty()) {
+        entrada_fd = open(temporario, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (entrada_fd < 0 || write(entrada_fd, recebidos.data(), recebidos.size()) !=
+                                  static_cast<ssize_t>(recebidos.size()) || lseek(entrada_fd, 0, SEEK_SET) != 0)
+            falha("cannot write the recorded input into a file without a name in " + o.temporario + ": " +
+                  std::strerror(errno));
+    }
     if (!inicia_jogo()) falha("cannot start the game");
+    if (entrada_fd >= 0) close(entrada_fd);
+    entrada_fd = -1;
 
     gif::Gif g;
     if (!o.gif.empty()) {
@@ -1054,6 +1148,7 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
     const double t0 = agora_s();
     long quadro = 1;
     for (const Evento& e : plano.eventos) {
+        if (e.tipo == Tipo::RECEBE && e.quando < fim) continue;
         if (o.fixo) {
             const long q = static_cast<long>(e.quando);
             if (q > quadro) {
@@ -1080,6 +1175,8 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
     encerra_jogo();
     if (canal >= 0) close(canal);
     canal = -1;
+    if (canal_pad >= 0) close(canal_pad);
+    canal_pad = -1;
     const bool por_sigterm = WIFSIGNALED(status_jogo) && WTERMSIG(status_jogo) == SIGTERM;
     if (!(WIFEXITED(status_jogo) && WEXITSTATUS(status_jogo) == 0) && !por_sigterm)
         falha("the run ended badly");
@@ -1105,6 +1202,177 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
     if (o.disco) std::printf("wrote %s/audio.wav (%.2f s)\n", o.saida.c_str(), audio_s);
     if (!o.gif.empty()) std::printf("wrote %s/%s\n", o.saida.c_str(), o.gif.c_str());
     for (const std::string& n : *fotos) std::printf("wrote %s/%s.png\n", o.saida.c_str(), n.c_str());
+    encerra_tudo();
+    return OK;
+}
+
+std::string identidade(const std::string& programa) {
+    std::string caminho = programa;
+    if (programa.find('/') == std::string::npos) {
+        const char* path = std::getenv("PATH");
+        std::stringstream p(path != nullptr ? path : "");
+        for (std::string d; std::getline(p, d, ':');)
+            if (!d.empty() && access((d + "/" + programa).c_str(), X_OK) == 0) {
+                caminho = d + "/" + programa;
+                break;
+            }
+    }
+    std::ifstream f(caminho, std::ios::binary);
+    if (!f) return "";
+    // FNV-1a, 64 bits: enough to tell one build from another.
+    uint64_t h = 0xcbf29ce484222325ULL;
+    uint64_t n = 0;
+    char bloco[1 << 16];
+    while (f.read(bloco, sizeof bloco) || f.gcount() > 0) {
+        const std::streamsize k = f.gcount();
+        for (std::streamsize i = 0; i < k; i++) {
+            h ^= static_cast<unsigned char>(bloco[i]);
+            h *= 0x100000001b3ULL;
+        }
+        n += static_cast<uint64_t>(k);
+        if (k < static_cast<std::streamsize>(sizeof bloco)) break;
+    }
+    char t[64];
+    std::snprintf(t, sizeof t, "%016llx", static_cast<unsigned long long>(h));
+    return caminho.substr(caminho.rfind('/') + 1) + ": " + std::to_string(n) + " bytes, checksum " + t;
+}
+
+namespace {
+
+constexpr const char* FOTO_FIM = "fim";  // the recording's shot of the last frame
+
+// Recording: the game's window as the player's screen has it now, or
+// null (moved off, unmapped): the previous picture is kept then.
+XImage* le_janela() {
+    XWindowAttributes a;
+    XImage* x = nullptr;
+    if (XGetWindowAttributes(dpy, jan.id, &a) && a.map_state == IsViewable)
+        x = XGetImage(dpy, jan.id, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+                      ZPixmap);
+    XSync(dpy, False);
+    erro_x[0] = '\0';  // a window that could not be read is not the recording's failure
+    return x;
+}
+
+// Writes texto to caminho through a file beside it, moved over it whole.
+bool escreve_arquivo(const std::string& caminho, const std::string& texto, std::string* porque) {
+    const std::string tmp = caminho + ".tmp-" + std::to_string(getpid());
+    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool ok = fd >= 0 && write(fd, texto.data(), texto.size()) == static_cast<ssize_t>(texto.size());
+    const int causa = errno;
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    if (ok && std::rename(tmp.c_str(), caminho.c_str()) != 0) ok = false;
+    if (!ok) {
+        *porque = std::strerror(causa != 0 ? causa : errno);
+        std::remove(tmp.c_str());
+    }
+    return ok;
+}
+
+}  // namespace
+
+int grava(const Opcoes& o) {
+    op = &o;
+    gravando = true;
+    std::snprintf(temporario, sizeof temporario, "%s", o.temporario.c_str());
+    saida_jogo = o.temporario + "/saida.txt";
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        std::fprintf(stderr, "gui-captura: --gravar plays the game on your screen, and DISPLAY is not set\n");
+        limpa_temporario();
+        return FALHA;
+    }
+    unsigned char r[8] = {};
+    if (getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) std::memcpy(r, &o, std::min(sizeof r, sizeof &o));
+    std::snprintf(marca, sizeof marca, "%s=%ld-%02x%02x%02x%02x%02x%02x%02x%02x", MARCA, static_cast<long>(getpid()),
+                  r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    inicia_guarda();
+    XSetErrorHandler(ao_erro_x);
+    XSetIOErrorHandler(ao_fim_do_x);
+    dpy = XOpenDisplay(display);
+    if (dpy == nullptr) {
+        std::fprintf(stderr, "gui-captura: cannot open the display %s\n", display);
+        encerra_tudo();
+        return FALHA;
+    }
+    grava_fd = open(temporario, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (grava_fd < 0) falha("cannot make a file without a name in " + o.temporario + ": " + std::strerror(errno));
+    if (!inicia_jogo()) falha("cannot start the game");
+    if (!espera_quadro(1))
+        falha(acaba_logo() ? "the game presented no frame" : "the fixed clock's socket closed before frame 1");
+    if (!acha_janela(o.limite_s)) falha("the game presented a frame but has no visible window");
+    std::printf("recording into %s: play, then close the game's window or end the game\n", o.gravar.c_str());
+
+    // Frame by frame, its picture kept: the last one is the recording's
+    // shot. Frame N is not shown before N/FPS s, so the game keeps the
+    // player's pace.
+    const double t0 = agora_s();
+    long q = 1;
+    XImage* ultima = nullptr;
+    for (;;) {
+        if (XImage* x = le_janela()) {
+            if (ultima != nullptr) XDestroyImage(ultima);
+            ultima = x;
+        }
+        dorme_ate(t0 + static_cast<double>(quadro_relogio - 1) / o.fps);
+        if (!responde(q + 1) || !espera_quadro(q + 1)) break;
+        q++;
+    }
+    if (!acaba_logo()) {
+        if (!espera_fim(pid_jogo, FIM_S, &status_jogo)) falha("the game closed its clock's socket but did not end");
+        jogo_acabou = true;
+    }
+    encerra_jogo();
+    if (canal >= 0) close(canal);
+    canal = -1;
+    if (ultima == nullptr) falha("the game's window could not be read at its last frame");
+    const Imagem im = converte(ultima);
+    XDestroyImage(ultima);
+
+    // The input taken by frame q is the session's; what came after it
+    // reached no frame.
+    std::string entrada, depois;
+    {
+        std::string texto;
+        char bloco[1 << 16];
+        lseek(grava_fd, 0, SEEK_SET);
+        for (ssize_t n; (n = read(grava_fd, bloco, sizeof bloco)) > 0;) texto.append(bloco, static_cast<size_t>(n));
+        std::stringstream linhas(texto);
+        for (std::string l; std::getline(linhas, l);)
+            (std::atol(l.c_str() + std::strlen("frame ")) <= q ? entrada : depois) += l + "\n";
+    }
+    close(grava_fd);
+    grava_fd = -1;
+    std::string roteiro = "# A session recorded with gui-captura --gravar. Replay it, frame for frame, with\n"
+                          "#   gui-captura --saida DIR --roteiro THIS_FILE --esperado " + o.saida +
+                          (o.disco ? " --audio disco" : "") + " -- GAME\n";
+    const std::string id = identidade(o.jogo[0]);
+    roteiro += "# recorded from " + (id.empty() ? o.jogo[0] + ": unreadable" : id) + "; " +
+               std::to_string(o.fps) + " fps\n";
+    roteiro += entrada;
+    if (!depois.empty()) {
+        roteiro += "# taken after the last frame, so in none:\n";
+        std::stringstream d(depois);
+        for (std::string l; std::getline(d, l);) roteiro += "#   " + l + "\n";
+    }
+    roteiro += "frame " + std::to_string(q) + " shot " + FOTO_FIM + "\n";
+    roteiro += "frame " + std::to_string(q) + " end\n";
+
+    const std::string nome_png = std::string(FOTO_FIM) + ".png", png = o.saida + "/" + nome_png;
+    std::string porque;
+    if (!imagem::escreve_png(std::string(temporario) + "/" + nome_png, im, &porque))
+        falha("cannot write " + png + ": " + porque);
+    if (o.disco) grava_audio(static_cast<double>(quadro_relogio));
+    for (const std::string& n : {nome_png, std::string("saida.txt"), std::string(o.disco ? "audio.wav" : "")})
+        if (!n.empty() && !publica(n, &porque)) falha("cannot write " + o.saida + "/" + n + ": " + porque);
+    saida_jogo = o.saida + "/saida.txt";
+    if (!escreve_arquivo(o.gravar, roteiro, &porque)) falha("cannot write " + o.gravar + ": " + porque);
+    if (!(WIFEXITED(status_jogo) && WEXITSTATUS(status_jogo) == 0))
+        std::fprintf(stderr, "gui-captura: warning: the game ended with %s; its replay will end so too\n",
+                     status_texto(status_jogo).c_str());
+    std::printf("wrote %s (%ld frames)\nwrote %s\n", o.gravar.c_str(), q, png.c_str());
+    if (o.disco) std::printf("wrote %s/audio.wav\n", o.saida.c_str());
     encerra_tudo();
     return OK;
 }

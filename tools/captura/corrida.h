@@ -24,6 +24,7 @@ struct Opcoes {
     int fps = 60;
     int tela_w = 1024, tela_h = 768;
     double limite_s = 60;      // longest wait for the game at any point
+    std::string gravar;        // record a session into this timeline, absolute, or ""
 };
 
 // Plays plano; the names shot go to *fotos in order. Returns OK, USO (a key
@@ -33,6 +34,17 @@ int roda(const Opcoes& op, const roteiro::Plano& plano, std::vector<std::string>
 
 // Longest sound a run may record into audio.wav, seconds.
 constexpr double AUDIO_MAX_S = 3600;
+
+// Records a session (op.gravar): the game on the fixed clock on the
+// caller's DISPLAY, every input event it takes written to the timeline
+// op.gravar with its frame, then a shot of its last frame (fim.png in
+// op.saida, audio.wav with op.disco) and an end. OK or FALHA, having said why.
+int grava(const Opcoes& op);
+
+// Name, size and checksum of the game's program file (argv[0], on $PATH if
+// it has no slash), as a recording states them: "jogo: 123 bytes, checksum
+// 0123456789abcdef"; "" when it cannot be read.
+std::string identidade(const std::string& programa);
 
 // Ends everything the run started and removes its private folder; safe in
 // a signal handler.

@@ -21,6 +21,16 @@ constexpr const char* ENV_PARAR = "GUI_RELOGIO_PARAR";  // first frame to stop a
 // format), one frame's worth of samples per frame presented.
 constexpr const char* ENV_AUDIO = "GUI_RELOGIO_AUDIO";
 
+// Input. With ENV_GRAVA (a descriptor) the clock writes every input event
+// the game takes from SDL_PollEvent or SDL_WaitEvent(Timeout) as a timeline
+// line, "frame N got ...", N the frame being drawn (frames presented + 1).
+// With ENV_ENTRADA (a descriptor of such lines, in frame order) it gives the
+// game those events instead, each at the first call of its frame, and drops
+// the X server's input until the driver lets the game run freely.
+constexpr const char* ENV_GRAVA = "GUI_RELOGIO_GRAVA";
+constexpr const char* ENV_ENTRADA = "GUI_RELOGIO_ENTRADA";
+constexpr const char* RECEBE = "got";  // the timeline's event word for them
+
 constexpr unsigned long long FPS_PADRAO = 60;
 // SDL_GetTicks counts milliseconds: above 1000 frames a second it would
 // stand still between frames.

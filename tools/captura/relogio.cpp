@@ -21,6 +21,10 @@
 //                      waits for a line with the next frame to stop at
 //                      ("0": none); protocolo_relogio.h
 //   GUI_RELOGIO_PARAR  the first frame to stop at (default none)
+//   GUI_RELOGIO_GRAVA  descriptor: every input event the game takes is
+//                      written there as a timeline line (protocolo_relogio.h)
+//   GUI_RELOGIO_ENTRADA  descriptor of such lines: the game gets them, at
+//                      their frames, instead of the X server's input
 //   GUI_RELOGIO_AUDIO  a file for the game's sound, S16LE stereo 44100 Hz:
 //                      every output device (SDL_OpenAudioDevice or
 //                      SDL_OpenAudio, with a callback or SDL_QueueAudio) is
@@ -98,6 +102,14 @@ constexpr int BLOCO_MAX = 1 << 16;     // bytes mixed at once
 Uint8 bloco[BLOCO_MAX];
 Uint8 parte[BLOCO_MAX];
 
+// Input recorded (grava) or given back (entrada, with the next event read).
+int grava = -1;
+std::FILE* entrada = nullptr;
+bool tem_proximo = false;
+Uint64 quadro_proximo = 0;
+SDL_Event evento_proximo = {};
+Uint32 janela_id = 0;  // the window the game presents in
+
 Uint64 numero(const char* nome, Uint64 padrao) {
     const char* v = std::getenv(nome);
     if (v == nullptr || *v == '\0') return padrao;
@@ -120,6 +132,10 @@ void configura() {
         audio = open(a, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (audio < 0) recusa("cannot write the sound into ", a, ": ", std::strerror(errno));
     }
+    const Uint64 g = numero(relogio::ENV_GRAVA, static_cast<Uint64>(-1));
+    if (g <= 0x7fffffff) grava = static_cast<int>(g);
+    const Uint64 e = numero(relogio::ENV_ENTRADA, static_cast<Uint64>(-1));
+    if (e <= 0x7fffffff) entrada = fdopen(static_cast<int>(e), "r");
 }
 
 Uint64 milissegundos() {
@@ -356,6 +372,218 @@ void esquece_dispositivo(SDL_AudioDeviceID id) {
     }
 }
 
+// The input events recorded and given back: keys, buttons, motion with a
+// button held, the wheel and the close request.
+bool de_entrada(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_QUIT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Game controllers, recorded as the timeline's pad lines: by SDL's
+// instance id in the order first seen ("Pad", "Pad2" ...), with SDL's
+// button names in its order and the left stick's last place.
+constexpr int PADS_MAX = 4;
+const char* const PAD_BOTOES[] = {"A", "B", "X", "Y", "Back", "Guide", "Start", "LeftStick", "RightStick",
+                                  "LeftShoulder", "RightShoulder", "Up", "Down", "Left", "Right"};
+SDL_JoystickID pads_vistos[PADS_MAX];
+int n_pads = 0;
+int stick[PADS_MAX][2] = {};
+
+int pad_de(SDL_JoystickID id) {
+    for (int i = 0; i < n_pads; i++)
+        if (pads_vistos[i] == id) return i;
+    if (n_pads == PADS_MAX) return -1;
+    pads_vistos[n_pads] = id;
+    return n_pads++;
+}
+
+// A pad's line. A pad event written at frame F reaches the game in frame
+// F + 1, so one taken in frame N is written at N - 1 (at 1 before the
+// first frame). One the timeline cannot say is kept as a comment.
+int grava_pad(const SDL_Event& e, char* l, size_t tam) {
+    const unsigned long long q = quadros > 0 ? quadros : 1, agora = quadros + 1;
+    const bool botao = e.type != SDL_CONTROLLERAXISMOTION;
+    const int p = pad_de(botao ? e.cbutton.which : e.caxis.which);
+    char nome[8] = "Pad";
+    if (p > 0) std::snprintf(nome, sizeof nome, "Pad%d", p + 1);
+    if (p < 0)
+        return std::snprintf(l, tam, "# frame %llu: a fifth game controller's event, not kept\n", agora);
+    if (botao) {
+        if (e.cbutton.button >= sizeof PAD_BOTOES / sizeof PAD_BOTOES[0])
+            return std::snprintf(l, tam, "# frame %llu: %s button %d, not kept\n", agora, nome,
+                                 static_cast<int>(e.cbutton.button));
+        return std::snprintf(l, tam, "frame %llu %s %s %s\n", q, e.type == SDL_CONTROLLERBUTTONDOWN ? "down" : "up",
+                             nome, PAD_BOTOES[e.cbutton.button]);
+    }
+    const int v = e.caxis.value;
+    switch (e.caxis.axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX:
+    case SDL_CONTROLLER_AXIS_LEFTY:
+        stick[p][e.caxis.axis] = v;
+        return std::snprintf(l, tam, "frame %llu stick %s %d %d\n", q, nome, stick[p][0], stick[p][1]);
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+        return std::snprintf(l, tam, "frame %llu trigger %s %s %d\n", q, nome,
+                             e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? "LT" : "RT", v < 0 ? 0 : v);
+    default:
+        return std::snprintf(l, tam, "# frame %llu: %s axis %d at %d, not kept\n", agora, nome,
+                             static_cast<int>(e.caxis.axis), v);
+    }
+}
+
+// Writes e, taken by the game while frame quadros + 1 is drawn.
+void grava_evento(const SDL_Event& e) {
+    char l[256];
+    int n = 0;
+    const unsigned long long q = quadros + 1;
+    switch (e.type) {
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+        n = grava_pad(e, l, sizeof l);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        n = std::snprintf(l, sizeof l, "frame %llu %s key %s %d %d %d %d  # %s\n", q, relogio::RECEBE,
+                          e.type == SDL_KEYDOWN ? "down" : "up", static_cast<int>(e.key.keysym.scancode),
+                          static_cast<int>(e.key.keysym.sym), static_cast<int>(e.key.keysym.mod),
+                          static_cast<int>(e.key.repeat), SDL_GetKeyName(e.key.keysym.sym));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        n = std::snprintf(l, sizeof l, "frame %llu %s button %s %d %d %d %d\n", q, relogio::RECEBE,
+                          e.type == SDL_MOUSEBUTTONDOWN ? "down" : "up", static_cast<int>(e.button.button),
+                          e.button.x, e.button.y, static_cast<int>(e.button.clicks));
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.state == 0) return;  // without a button held it is not kept
+        n = std::snprintf(l, sizeof l, "frame %llu %s motion %d %d %d %d %u\n", q, relogio::RECEBE, e.motion.x,
+                          e.motion.y, e.motion.xrel, e.motion.yrel, static_cast<unsigned>(e.motion.state));
+        break;
+    case SDL_MOUSEWHEEL:
+        n = std::snprintf(l, sizeof l, "frame %llu %s wheel %d %d %u\n", q, relogio::RECEBE, e.wheel.x, e.wheel.y,
+                          static_cast<unsigned>(e.wheel.direction));
+        break;
+    case SDL_QUIT:
+        n = std::snprintf(l, sizeof l, "frame %llu %s quit\n", q, relogio::RECEBE);
+        break;
+    default:
+        return;
+    }
+    if (n > 0 && n < static_cast<int>(sizeof l) && !escreve(grava, l, static_cast<size_t>(n))) {
+        close(grava);
+        grava = -1;
+    }
+}
+
+// Reads the next line of entrada into proximo; false at its end. The
+// driver checked every line before writing them.
+bool le_proximo() {
+    char l[256];
+    while (entrada != nullptr && std::fgets(l, sizeof l, entrada) != nullptr) {
+        unsigned long long q = 0;
+        char tipo[16] = "", estado[8] = "";
+        int a = 0, b = 0, c = 0, d = 0;
+        unsigned u = 0;
+        int usados = 0;
+        if (std::sscanf(l, "frame %llu got %15s %n", &q, tipo, &usados) != 2) continue;
+        const char* resto_linha = l + usados;
+        SDL_Event e = {};
+        if (std::strcmp(tipo, "key") == 0 &&
+            std::sscanf(resto_linha, "%7s %d %d %d %d", estado, &a, &b, &c, &d) == 5) {
+            e.type = std::strcmp(estado, "down") == 0 ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.state = e.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = static_cast<SDL_Scancode>(a);
+            e.key.keysym.sym = b;
+            e.key.keysym.mod = static_cast<Uint16>(c);
+            e.key.repeat = static_cast<Uint8>(d);
+        } else if (std::strcmp(tipo, "button") == 0 &&
+                   std::sscanf(resto_linha, "%7s %d %d %d %d", estado, &a, &b, &c, &d) == 5) {
+            e.type = std::strcmp(estado, "down") == 0 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.state = e.type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.button = static_cast<Uint8>(a);
+            e.button.x = b;
+            e.button.y = c;
+            e.button.clicks = static_cast<Uint8>(d);
+        } else if (std::strcmp(tipo, "motion") == 0 &&
+                   std::sscanf(resto_linha, "%d %d %d %d %u", &a, &b, &c, &d, &u) == 5) {
+            e.type = SDL_MOUSEMOTION;
+            e.motion.x = a;
+            e.motion.y = b;
+            e.motion.xrel = c;
+            e.motion.yrel = d;
+            e.motion.state = u;
+        } else if (std::strcmp(tipo, "wheel") == 0 && std::sscanf(resto_linha, "%d %d %u", &a, &b, &u) == 3) {
+            e.type = SDL_MOUSEWHEEL;
+            e.wheel.x = a;
+            e.wheel.y = b;
+            e.wheel.direction = u;
+        } else if (std::strcmp(tipo, "quit") == 0) {
+            e.type = SDL_QUIT;
+        } else {
+            continue;
+        }
+        evento_proximo = e;
+        quadro_proximo = q;
+        return true;
+    }
+    return false;
+}
+
+// Replaying: the driver still holds the game, so the X server's input is
+// not the game's.
+bool reproduz() {
+    return entrada != nullptr && canal >= 0 && parar != relogio::NENHUM;
+}
+
+// The next event given back that is due in this frame, into *e (taken
+// from the list), or only whether there is one (e null).
+bool devido(SDL_Event* e) {
+    if (entrada == nullptr) return false;
+    if (!tem_proximo) tem_proximo = le_proximo();
+    if (!tem_proximo || quadro_proximo > quadros + 1) return false;
+    if (e == nullptr) return true;
+    tem_proximo = false;
+    *e = evento_proximo;
+    Uint32 id = janela_id;
+    if (id == 0)
+        if (SDL_Window* w = SDL_GetKeyboardFocus()) id = SDL_GetWindowID(w);
+    switch (e->type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: e->key.windowID = id; break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: e->button.windowID = id; break;
+    case SDL_MOUSEMOTION: e->motion.windowID = id; break;
+    case SDL_MOUSEWHEEL: e->wheel.windowID = id; break;
+    default: break;
+    }
+    return true;
+}
+
+// An event the game is about to take: its time on the fixed clock,
+// recorded when recording. False for one to drop (the X server's input
+// during a replay).
+bool toma(SDL_Event* e) {
+    if (grava >= 0 && (e->type == SDL_CONTROLLERBUTTONDOWN || e->type == SDL_CONTROLLERBUTTONUP ||
+                       e->type == SDL_CONTROLLERAXISMOTION))
+        grava_evento(*e);
+    if (!de_entrada(*e)) return true;
+    if (reproduz()) return false;
+    e->common.timestamp = static_cast<Uint32>(milissegundos());
+    if (grava >= 0) grava_evento(*e);
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -383,6 +611,8 @@ void SDL_RenderPresent(SDL_Renderer* r) {
     using Present = void (*)(SDL_Renderer*);
     static const Present real = reinterpret_cast<Present>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
     configura();
+    if (janela_id == 0)
+        if (SDL_Window* w = SDL_RenderGetWindow(r)) janela_id = SDL_GetWindowID(w);
     if (real != nullptr) real(r);
     quadros++;
     relogio_q++;
@@ -495,6 +725,55 @@ void SDL_ClearQueuedAudio(SDL_AudioDeviceID id) {
         return;
     }
     d->na_fila = 0;
+}
+
+// The game's events: given back at their frames during a replay, recorded
+// when recording.
+int SDL_PollEvent(SDL_Event* e) {
+    using Poll = int (*)(SDL_Event*);
+    static const Poll original = real<Poll>("SDL_PollEvent");
+    configura();
+    if (devido(e)) {
+        if (e != nullptr) e->common.timestamp = static_cast<Uint32>(milissegundos());
+        return 1;
+    }
+    SDL_Event meu;
+    SDL_Event* destino = e != nullptr ? e : &meu;
+    if (original == nullptr) return 0;
+    // Without e the game asks whether one is waiting: it takes none.
+    if (e == nullptr && !reproduz()) return original(nullptr);
+    for (;;) {
+        if (original(destino) == 0) return 0;
+        if (toma(destino)) {
+            if (e == nullptr) SDL_PushEvent(destino);
+            return 1;
+        }
+    }
+}
+
+int SDL_WaitEventTimeout(SDL_Event* e, int ms) {
+    using Espera = int (*)(SDL_Event*, int);
+    static const Espera original = real<Espera>("SDL_WaitEventTimeout");
+    configura();
+    if (devido(e)) {
+        if (e != nullptr) e->common.timestamp = static_cast<Uint32>(milissegundos());
+        return 1;
+    }
+    if (original == nullptr) return 0;
+    for (;;) {
+        SDL_Event meu;
+        SDL_Event* destino = e != nullptr ? e : &meu;
+        if (original(destino, ms) == 0) return 0;
+        if (toma(destino)) {
+            if (e == nullptr) SDL_PushEvent(destino);
+            return 1;
+        }
+        if (ms >= 0) return 0;  // dropped: a timed wait ends empty rather than waits again
+    }
+}
+
+int SDL_WaitEvent(SDL_Event* e) {
+    return SDL_WaitEventTimeout(e, -1);
 }
 
 // The sleeps: the game's own return at once with the clock moved on.

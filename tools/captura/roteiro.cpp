@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -34,6 +35,13 @@ const std::map<std::string, std::string> TECLAS = {
 };
 constexpr int F_MAX = 12;  // F1 ... F12
 
+// A controller's inputs after "Pad " (or "Pad2 " ...), as the game sees
+// them: SDL's buttons in SDL's order, then the triggers' axes.
+const char* const PAD_BOTOES[] = {"A", "B", "X", "Y", "Back", "Guide", "Start", "LeftStick",
+                                  "RightStick", "LeftShoulder", "RightShoulder", "Up", "Down",
+                                  "Left", "Right"};
+constexpr int EIXO_LX = 0, EIXO_LY = 1, EIXO_LT = 4, EIXO_RT = 5;  // SDL's axis numbers
+
 // "Ctrl-", "Alt-" and "Shift-" before a key hold the left modifier around it.
 const std::pair<const char*, const char*> MODIFICADORES[] = {
     {"Ctrl-", "Left Ctrl"}, {"Alt-", "Left Alt"}, {"Shift-", "Left Shift"}};
@@ -58,7 +66,37 @@ std::string quando_texto(const Relogio& c, double q) {
     return s.str();
 }
 
+// "Pad" is controller 0, "Pad2" .. "Pad4" the others.
+bool pad_numero(const std::string& s, int* pad) {
+    if (s == "Pad") {
+        *pad = 0;
+        return true;
+    }
+    long n = 0;
+    if (s.size() == 4 && s.rfind("Pad", 0) == 0 && inteiro(s.substr(3), 2, PADS_MAX, &n)) {
+        *pad = static_cast<int>(n) - 1;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool pad_de(const std::string& nome, int* pad, int* controle) {
+    const size_t espaco = nome.find(' ');
+    if (espaco == std::string::npos || !pad_numero(nome.substr(0, espaco), pad)) return false;
+    const std::string resto = nome.substr(espaco + 1);
+    for (int i = 0; i < static_cast<int>(std::size(PAD_BOTOES)); i++)
+        if (resto == PAD_BOTOES[i]) {
+            *controle = i;
+            return true;
+        }
+    if (resto == "LT" || resto == "RT") {
+        *controle = PAD_EIXO_BASE + (resto == "LT" ? EIXO_LT : EIXO_RT);
+        return true;
+    }
+    return false;
+}
 
 bool inteiro(const std::string& s, long min, long max, long* v) {
     char* fim = nullptr;
@@ -170,9 +208,61 @@ std::string le_linha(const std::string& original, const std::string& onde, const
         if (b == 0 && erro.empty()) erro = recusa("the button is left or right");
         return b;
     };
-    if (cmd == "down" || cmd == "up" || cmd == "tap") {
-        std::string tecla;
-        for (size_t i = 0; i < args.size(); i++) tecla += (i ? " " : "") + args[i];
+    int pad = 0;
+    auto eixo = [&](size_t i, int min, int* v) {
+        long n = 0;
+        if (i >= args.size() || !inteiro(args[i], min, EIXO_MAX, &n)) {
+            if (erro.empty())
+                erro = recusa("expected an axis value from " + std::to_string(min) + " to " + std::to_string(EIXO_MAX));
+            return;
+        }
+        *v = static_cast<int>(n);
+    };
+    auto pad_eixo = [&](int controle, int valor, double quando) {
+        e.tipo = Tipo::PAD_EIXO;
+        e.controle = controle;
+        e.valor = valor;
+        e.quando = quando;
+        novos.push_back(e);
+    };
+    std::string junto;
+    for (size_t i = 0; i < args.size(); i++) junto += (i ? " " : "") + args[i];
+    int controle = 0;
+    if ((cmd == "down" || cmd == "up" || cmd == "tap") && pad_de(junto, &pad, &controle)) {
+        // A tap spans two frames: a press and release in one would never
+        // reach the game.
+        e.pad = pad;
+        e.tecla = junto;
+        const double solta = cmd == "tap" ? inicio + (c.fixo ? 1 : TOQUE_REAL_S) : inicio;
+        const bool gatilho = controle >= PAD_EIXO_BASE;
+        e.controle = gatilho ? controle - PAD_EIXO_BASE : controle;
+        e.tipo = gatilho ? Tipo::PAD_EIXO : Tipo::PAD_BOTAO;
+        if (cmd != "up") {
+            e.valor = gatilho ? EIXO_MAX : 1;
+            novos.push_back(e);
+        }
+        if (cmd != "down") {
+            e.quando = solta;
+            e.valor = 0;
+            novos.push_back(e);
+        }
+    } else if (cmd == "stick" && args.size() == 3) {
+        if (!pad_numero(args[0], &pad)) return recusa("the pad is Pad, Pad2, Pad3 or Pad4");
+        e.pad = pad;
+        int x = 0, y = 0;
+        eixo(1, EIXO_MIN, &x);
+        eixo(2, EIXO_MIN, &y);
+        pad_eixo(EIXO_LX, x, inicio);
+        pad_eixo(EIXO_LY, y, inicio);
+    } else if (cmd == "trigger" && args.size() == 3) {
+        if (!pad_numero(args[0], &pad)) return recusa("the pad is Pad, Pad2, Pad3 or Pad4");
+        if (args[1] != "LT" && args[1] != "RT") return recusa("the trigger is LT or RT");
+        e.pad = pad;
+        int v = 0;
+        eixo(2, 0, &v);
+        pad_eixo(args[1] == "LT" ? EIXO_LT : EIXO_RT, v, inicio);
+    } else if (cmd == "down" || cmd == "up" || cmd == "tap") {
+        std::string tecla = junto;
         std::vector<std::string> teclas;
         for (bool achou = true; achou;) {
             achou = false;
@@ -185,6 +275,7 @@ std::string le_linha(const std::string& original, const std::string& onde, const
                 }
             }
         }
+        if (pad_de(tecla, &pad, &controle)) return recusa("a pad's name takes no Ctrl-, Alt- or Shift-");
         teclas.push_back(tecla);
         std::vector<Evento> desce;
         for (const std::string& t : teclas) {
@@ -264,6 +355,34 @@ std::string le_linha(const std::string& original, const std::string& onde, const
         if (e.nome.find(".mascara") != std::string::npos)
             return recusa("a shot's name has no \".mascara\": NAME.mascara.png is the mask of shot NAME");
         novos.push_back(e);
+    } else if (cmd == "got") {
+        // What the game received, as a recording wrote it: whole numbers
+        // after the kind, each an int.
+        struct Forma {
+            const char* tipo;
+            bool estado;  // "down" or "up" first
+            size_t numeros;
+        };
+        static const Forma FORMAS[] = {
+            {"key", true, 4}, {"button", true, 4}, {"motion", false, 5}, {"wheel", false, 3}, {"quit", false, 0}};
+        const Forma* f = nullptr;
+        for (const Forma& x : FORMAS)
+            if (!args.empty() && args[0] == x.tipo) f = &x;
+        const size_t inicio_numeros = f != nullptr && f->estado ? 2 : 1;
+        if (f == nullptr || args.size() != inicio_numeros + f->numeros ||
+            (f->estado && args[1] != "down" && args[1] != "up"))
+            return recusa("a recorded event is \"got key|button down|up N...\", \"got motion N...\", "
+                          "\"got wheel N...\" or \"got quit\"");
+        if (!por_quadro) return recusa("a recorded event takes a frame number");
+        e.tipo = Tipo::RECEBE;
+        e.nome = args[0];
+        for (size_t i = 1; i < args.size(); i++) {
+            long n = 0;
+            if (i >= inicio_numeros && !inteiro(args[i], -2147483647L - 1, 2147483647L, &n))
+                return recusa("a recorded event's fields are whole numbers");
+            e.nome += " " + args[i];
+        }
+        novos.push_back(e);
     } else if (cmd == "end" && args.empty()) {
         e.tipo = Tipo::FIM;
         novos.push_back(e);
@@ -286,6 +405,17 @@ std::string planeja(const Roteiro& r, const Relogio& c, int gif_fps, Plano* p) {
             auto [it, novo] = fotos.emplace(e.nome, e.onde);
             if (!novo) return e.onde + ": the shot \"" + mostra(e.nome) + "\" is taken already at " + it->second;
         }
+    // Recorded input reaches the game inside it, and the X server's input
+    // is dropped meanwhile: typed input would go nowhere.
+    const Evento* recebido = nullptr;
+    for (const Evento& e : r.eventos)
+        if (e.tipo == Tipo::RECEBE && recebido == nullptr) recebido = &e;
+    if (recebido != nullptr)
+        for (const Evento& e : r.eventos)
+            if (e.tipo == Tipo::DESCE || e.tipo == Tipo::SOBE || e.tipo == Tipo::MOVE || e.tipo == Tipo::APERTA ||
+                e.tipo == Tipo::SOLTA)
+                return e.onde + ": typed input in a timeline of recorded input (" + recebido->onde +
+                       "): the game takes the recorded events alone";
     const Evento* fim = nullptr;
     for (const Evento& e : r.eventos)
         if (e.tipo == Tipo::FIM && (fim == nullptr || e.quando < fim->quando)) fim = &e;
@@ -304,7 +434,10 @@ std::string planeja(const Roteiro& r, const Relogio& c, int gif_fps, Plano* p) {
         if (!c.fixo) p->fim += MARGEM_REAL_S;
     }
     for (const Evento& e : r.eventos)
-        if (e.quando <= p->fim) p->eventos.push_back(e);
+        if (e.quando <= p->fim) {
+            p->eventos.push_back(e);
+            if (e.tipo == Tipo::PAD_BOTAO || e.tipo == Tipo::PAD_EIXO) p->pads = std::max(p->pads, e.pad + 1);
+        }
     if (gif_fps > 0) {
         // Fixed clock: a picture every passo frames from frame 1, each once.
         const double passo = c.fixo ? std::max(1.0, std::round(static_cast<double>(c.fps) / gif_fps))

@@ -17,7 +17,17 @@ constexpr size_t EVENTOS_MAX = 1'000'000;             // events of one timeline
 constexpr double PASSO_ARRASTO_S = 1.0 / 60;  // real clock: time between drag steps
 constexpr double MARGEM_REAL_S = 0.5;         // real clock: run on after the last event
 
-enum class Tipo { DESCE, SOBE, MOVE, APERTA, SOLTA, FOTO, FIM, GIF };
+// PAD_BOTAO, PAD_EIXO: a game controller's button or axis (typed). RECEBE:
+// an input event as the game received it (a recorded "got" line), given to
+// it inside the game rather than through the X server.
+enum class Tipo { DESCE, SOBE, MOVE, APERTA, SOLTA, FOTO, FIM, GIF, PAD_BOTAO, PAD_EIXO, RECEBE };
+
+// Game controllers: at most PADS_MAX ("Pad", "Pad2" ...), each one of SDL's
+// virtual controllers in the game. Axis values are SDL's: the stick's
+// -32768..32767, the triggers' 0..32767.
+constexpr int PADS_MAX = 4;
+constexpr int EIXO_MIN = -32768, EIXO_MAX = 32767;
+constexpr double TOQUE_REAL_S = 0.05;  // real clock: a pad's tap is held this long
 
 struct Evento {
     double quando = 0;  // frame (fixed clock) or seconds (real clock)
@@ -25,7 +35,10 @@ struct Evento {
     std::string tecla;  // key name as the game sees it
     std::string simbolo;  // its X keysym name
     int x = 0, y = 0, botao = 0;  // window pixel; X button 1 left, 3 right
-    std::string nome;   // shot
+    int pad = 0;        // controller 0 ("Pad") to PADS_MAX - 1
+    int controle = 0;   // its SDL button or axis number
+    int valor = 0;      // button 0 or 1; axis value
+    std::string nome;   // shot; for RECEBE the line's event, "key down 44 32 0 0"
     std::string onde;   // "file:line", for messages
 };
 
@@ -39,6 +52,12 @@ struct Relogio {
     bool fixo = true;
     int fps = 60;
 };
+
+// A controller's input by the name the game sees ("Pad A", "Pad2 LT"):
+// *pad, and *controle, the SDL button (0..14) or, for "LT"/"RT", 100 + the
+// SDL axis. False for a name that is no pad's.
+bool pad_de(const std::string& nome, int* pad, int* controle);
+constexpr int PAD_EIXO_BASE = 100;
 
 // A text as a message shows it: control bytes and NUL escaped (\x00, \t),
 // cut after MOSTRA_MAX bytes with the whole length named.
@@ -67,6 +86,7 @@ std::string simbolo_de(const std::string& nome);
 struct Plano {
     std::vector<Evento> eventos;
     double fim = 0;                   // frame or seconds
+    int pads = 0;                     // controllers the game is given (1 + the highest used)
     std::vector<std::string> avisos;  // lines that will not run, and why
 };
 
