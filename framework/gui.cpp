@@ -119,6 +119,7 @@ constexpr double GEO_MARGEM = 0.125;
 constexpr int GEO_LIMITE = 4096;      // largest |coordinate| of a polygon
 constexpr int GEO_INCLINACAO = 16;    // largest |dx| / dy of a side
 constexpr int GEO_VERTICES = 6;
+constexpr int MEMO_MAX = 32;          // proven polygons kept, the oldest replaced first
 
 // Video drivers that show nothing. SDL falls back to them when no display
 // can be opened; they are accepted only when asked for by name.
@@ -170,6 +171,13 @@ struct Aresta {
     int x1, y1, x2, y2;
 };
 
+// A triangle's cut vertices and the polygon proven to paint its rows.
+struct Lembrado {
+    Sint16 vx[3], vy[3];
+    int nv;
+    SDL_FPoint p[GEO_VERTICES];
+};
+
 /* ---- Module state ------------------------------------------------------ */
 
 SDL_Renderer* ren = nullptr;  // the window's renderer; set once at start-up
@@ -181,6 +189,9 @@ int t1 = 0;                   // tick count at the previous time reading
 Pad pads[MAX_PADS] = {};      // open controllers; ctl null for a free slot
 SDL_Rect faixas[FAIXAS_MAX];  // a triangle's rows, runs of equal spans merged
 int geometria = -1;           // 1 on a rasteriser a polygon is exact on, 0 not, -1 not yet known
+Lembrado memo[MEMO_MAX] = {}; // recent proven polygons; a game draws the same ones each frame
+int nmemo = 0;                // entries of memo in use
+int memo_prox = 0;            // the entry replaced next
 
 /* ---- Private helpers --------------------------------------------------- */
 
@@ -215,6 +226,10 @@ Sint16 arredonda(Uint32 v);                // a 16.16 value to the nearest colum
 int rasterizador_exato();                  // the renderer is GL on a listed rasteriser
 int poligono(const Sint16* vx, const Sint16* vy, int n, SDL_Vertex* v);
                                            // the polygon covering faixas[0..n), or 0
+int linhas_de(const Sint16* vx, const Sint16* vy, int* lotes);
+                                           // a triangle's rows into faixas; their count
+int lembra(const Sint16* vx, const Sint16* vy, SDL_Vertex* v);  // a remembered polygon, or 0
+void guarda(const Sint16* vx, const Sint16* vy, const SDL_Vertex* v, int nv);
 void texto_cortado(Sint16 x, Sint16 y, String txt, size_t n, Uint8 r, Uint8 g, Uint8 b);
                                            // the first n bytes of txt, as stringRGBA draws them
 
@@ -555,11 +570,18 @@ Sint16 arredonda(Uint32 v) {
 #else
 #define GUI_GL_CHAMADA
 #endif
+// glGetString is called through the pointer SDL looks up; clang's check of
+// a callee's type would need the C++ sanitizer runtime in C games too.
+#ifdef __clang__
+#define GUI_CHAMADA_GL_SEM_CHECAGEM __attribute__((no_sanitize("function")))
+#else
+#define GUI_CHAMADA_GL_SEM_CHECAGEM
+#endif
 
 // Asked once the renderer exists: SDL's GL renderers, and GL's renderer
 // string names the rasteriser. Other renderers (and the browser, whose
 // WebGL hides it) keep the rectangles.
-int rasterizador_exato() {
+GUI_CHAMADA_GL_SEM_CHECAGEM int rasterizador_exato() {
 #ifdef __EMSCRIPTEN__
     return 0;
 #else
@@ -676,6 +698,64 @@ int poligono(const Sint16* vx, const Sint16* vy, int n, SDL_Vertex* v) {
     return nv;
 }
 
+// The rows of SDL2_gfx's filled triangle, runs of rows with the same span
+// merged into one rectangle of faixas; a full faixas goes to the renderer
+// and sets *lotes. No rows (all vertices on one row) gives 0.
+int linhas_de(const Sint16* vx, const Sint16* vy, int* lotes) {
+    Aresta a[3];
+    const int na = arestas_de(vx, vy, a);
+    if (na == 0) return 0;
+    const int topo = SDL_min(vy[0], SDL_min(vy[1], vy[2]));
+    const int base = SDL_max(vy[0], SDL_max(vy[1], vy[2]));
+    int n = 0;
+    for (int y = topo; y <= base; y++) {
+        // A row meets exactly two edges: those it lies in from the upper
+        // end down, and on the bottom row those that end there.
+        Uint32 p[2] = {};
+        int k = 0;
+        for (int i = 0; i < na && k < 2; i++)
+            if ((y >= a[i].y1 && y < a[i].y2) || (y == base && y > a[i].y1 && y <= a[i].y2))
+                p[k++] = cruza(a[i], y);
+        // The library sorts the two by their difference read as int.
+        const int troca = static_cast<Sint32>(p[0] - p[1]) > 0;
+        const int xa = arredonda(p[troca] + 1), xb = arredonda(p[1 - troca] - 1);
+        const int x = SDL_min(xa, xb), w = SDL_abs(xb - xa) + 1;
+        if (n > 0 && faixas[n - 1].x == x && faixas[n - 1].w == w &&
+            faixas[n - 1].y + faixas[n - 1].h == y) {
+            faixas[n - 1].h++;
+            continue;
+        }
+        if (n == FAIXAS_MAX) {
+            SDL_RenderFillRects(ren, faixas, n);
+            n = 0;
+            *lotes = 1;
+        }
+        faixas[n++] = {x, y, w, 1};
+    }
+    return n;
+}
+
+int lembra(const Sint16* vx, const Sint16* vy, SDL_Vertex* v) {
+    for (int i = 0; i < nmemo; i++) {
+        const Lembrado& m = memo[i];
+        if (SDL_memcmp(m.vx, vx, sizeof m.vx) != 0 || SDL_memcmp(m.vy, vy, sizeof m.vy) != 0)
+            continue;
+        for (int k = 0; k < m.nv; k++) v[k].position = m.p[k];
+        return m.nv;
+    }
+    return 0;
+}
+
+void guarda(const Sint16* vx, const Sint16* vy, const SDL_Vertex* v, int nv) {
+    Lembrado& m = memo[memo_prox];
+    SDL_memcpy(m.vx, vx, sizeof m.vx);
+    SDL_memcpy(m.vy, vy, sizeof m.vy);
+    m.nv = nv;
+    for (int k = 0; k < nv; k++) m.p[k] = v[k].position;
+    memo_prox = (memo_prox + 1) % MEMO_MAX;
+    if (nmemo < MEMO_MAX) nmemo++;
+}
+
 // Cell by cell, stopping at a cell that fails as stringRGBA does. Kept out
 // of line so that tela_texto's usual path stays as light as stringRGBA.
 [[gnu::noinline]] void texto_cortado(Sint16 x, Sint16 y, String txt, size_t n,
@@ -720,42 +800,19 @@ void tela_triang(int x1, int y1, int x2, int y2, int x3, int y3,
     const SDL_Color cor = {canal(r), canal(g), canal(b), 255};
     SDL_SetRenderDrawBlendMode(ren, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(ren, cor.r, cor.g, cor.b, cor.a);
-    Aresta a[3];
-    const int na = arestas_de(vx, vy, a);
-    if (na == 0) return;
-    const int topo = SDL_min(vy[0], SDL_min(vy[1], vy[2]));
-    const int base = SDL_max(vy[0], SDL_max(vy[1], vy[2]));
-    int n = 0, lotes = 0;
-    for (int y = topo; y <= base; y++) {
-        // A row meets exactly two edges: those it lies in from the upper
-        // end down, and on the bottom row those that end there.
-        Uint32 p[2] = {};
-        int k = 0;
-        for (int i = 0; i < na && k < 2; i++)
-            if ((y >= a[i].y1 && y < a[i].y2) || (y == base && y > a[i].y1 && y <= a[i].y2))
-                p[k++] = cruza(a[i], y);
-        // The library sorts the two by their difference read as int.
-        const int troca = static_cast<Sint32>(p[0] - p[1]) > 0;
-        const int xa = arredonda(p[troca] + 1), xb = arredonda(p[1 - troca] - 1);
-        const int x = SDL_min(xa, xb), w = SDL_abs(xb - xa) + 1;
-        if (n > 0 && faixas[n - 1].x == x && faixas[n - 1].w == w &&
-            faixas[n - 1].y + faixas[n - 1].h == y) {
-            faixas[n - 1].h++;
-            continue;
-        }
-        if (n == FAIXAS_MAX) {
-            SDL_RenderFillRects(ren, faixas, n);
-            n = 0;
-            lotes = 1;
-        }
-        faixas[n++] = {x, y, w, 1};
-    }
-    if (geometria < 0 && ren != nullptr) geometria = rasterizador_exato();
     SDL_Vertex v[GEO_VERTICES];
-    const int nv = geometria == 1 && !lotes ? poligono(vx, vy, n, v) : 0;
+    int nv = geometria == 1 ? lembra(vx, vy, v) : 0;
     if (nv == 0) {
-        SDL_RenderFillRects(ren, faixas, n);
-        return;
+        int lotes = 0;
+        const int n = linhas_de(vx, vy, &lotes);
+        if (n == 0) return;
+        if (geometria < 0 && ren != nullptr) geometria = rasterizador_exato();
+        nv = geometria == 1 && !lotes ? poligono(vx, vy, n, v) : 0;
+        if (nv == 0) {
+            SDL_RenderFillRects(ren, faixas, n);
+            return;
+        }
+        guarda(vx, vy, v, nv);
     }
     // A fan from the first vertex; the polygon is convex.
     int ind[3 * (GEO_VERTICES - 2)];
