@@ -4,14 +4,21 @@
 // waits:
 //   delay    SDL_Delay until the next tick, on SDL_GetTicks
 //   nano     nanosleep, on SDL_GetPerformanceCounter
+//   usleep   usleep, on SDL_GetTicks
+//   relogio  clock_nanosleep (relative), on SDL_GetTicks
+//   std      std::this_thread::sleep_for, on SDL_GetTicks
 //   ocupado  reads SDL_GetTicks again and again, without sleeping
 // Each frame it prints "quadro N tique T": the frame and the clock it drew.
 // It ends on Escape or a close request, or after LIMITE_QUADROS frames.
 #include <SDL.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -30,6 +37,13 @@ void espera(const char* modo, Uint64 ms) {
     } else if (std::strcmp(modo, "nano") == 0) {
         const timespec t = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
         nanosleep(&t, nullptr);
+    } else if (std::strcmp(modo, "usleep") == 0) {
+        usleep(static_cast<useconds_t>(ms * 1000));
+    } else if (std::strcmp(modo, "relogio") == 0) {
+        const timespec t = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+        clock_nanosleep(CLOCK_MONOTONIC, 0, &t, nullptr);
+    } else if (std::strcmp(modo, "std") == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
 }
 

@@ -23,7 +23,9 @@ constexpr const char* ENV_AUDIO = "GUI_RELOGIO_AUDIO";
 
 // Input. With ENV_GRAVA (a descriptor) the clock writes every input event
 // the game takes from SDL_PollEvent or SDL_WaitEvent(Timeout) as a timeline
-// line, "frame N got ...", N the frame being drawn (frames presented + 1).
+// line, "frame N got ...", N the frame being drawn (frames presented + 1);
+// a game controller's as the timeline's pad lines, a frame earlier, since a
+// pad line reaches the game in the frame after its own.
 // With ENV_ENTRADA (a descriptor of such lines, in frame order) it gives the
 // game those events instead, each at the first call of its frame, and drops
 // the X server's input until the driver lets the game run freely.
