@@ -1,17 +1,7 @@
 // The game is compiled into this file with its five callbacks renamed, so
 // the benchmark program can supply its own and still drive the game's,
 // and so the direct drawing below reads the game's private state.
-#define gui_init skyrazer_init
-#define gui_tecla skyrazer_tecla
-#define gui_mouse skyrazer_mouse
-#define gui_tique skyrazer_tique
-#define gui_desenhar skyrazer_desenhar
-#include "../game/main.cpp"
-#undef gui_init
-#undef gui_tecla
-#undef gui_mouse
-#undef gui_tique
-#undef gui_desenhar
+#include "../game/jogo_embutido.h"
 
 #include "cena.h"
 

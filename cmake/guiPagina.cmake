@@ -1,4 +1,4 @@
-# gui_pagina(<target> [COMO_JOGAR <text>] [TOQUE <key>...] [SONS])
+# gui_pagina(<target> [COMO_JOGAR <text>] [TOQUE <key>...] [SONS] [GESTO_INICIAL])
 #
 # What a game's browser page says and does for it:
 #   COMO_JOGAR  the how-to-play line shown under the game
@@ -7,11 +7,16 @@
 #               always is): Space, Return, Escape, Tab, Backspace, Left, Up,
 #               Right, Down, A to Z, 0 to 9
 #   SONS        the game plays sounds: the page says so before it starts
+#   GESTO_INICIAL  the key, click or tap that starts the page reaches the
+#               game too, once it runs, as its first input (and its release,
+#               when it comes); without it that gesture only starts the page,
+#               so a title screen's "Space: play" waits for a second press
 # The arguments are checked on every platform; only the browser build uses
 # them (a script passed to emcc with --pre-js), so one CMakeLists serves the
-# desktop, the browser and Windows.
+# desktop, the browser and Windows. COMO_JOGAR is also the how-to-play line
+# of gui_pacote's text for players.
 function(gui_pagina alvo)
-  cmake_parse_arguments(PARSE_ARGV 1 _gp "SONS" "COMO_JOGAR" "TOQUE")
+  cmake_parse_arguments(PARSE_ARGV 1 _gp "SONS;GESTO_INICIAL" "COMO_JOGAR" "TOQUE")
   if(_gp_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "gui_pagina(${alvo}): unknown arguments: ${_gp_UNPARSED_ARGUMENTS}")
   endif()
@@ -26,6 +31,7 @@ function(gui_pagina alvo)
     endif()
     string(APPEND _teclas "\"${_t}\",")
   endforeach()
+  set_property(TARGET ${alvo} PROPERTY GUI_COMO_JOGAR "${_gp_COMO_JOGAR}")
   if(NOT EMSCRIPTEN)
     return()
   endif()
@@ -43,11 +49,16 @@ function(gui_pagina alvo)
   else()
     set(_sons false)
   endif()
+  if(_gp_GESTO_INICIAL)
+    set(_gesto true)
+  else()
+    set(_gesto false)
+  endif()
   set(_js "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${alvo}_pagina.js")
   file(WRITE "${_js}.novo"
        "// ${alvo}'s declarations for its page (gui_pagina).\n"
        "if (Module['declara']) Module['declara']({ 'comoJogar': \"${_txt}\", "
-       "'toque': [${_teclas}], 'sons': ${_sons} });\n")
+       "'toque': [${_teclas}], 'sons': ${_sons}, 'gesto': ${_gesto} });\n")
   configure_file("${_js}.novo" "${_js}" COPYONLY)
   file(REMOVE "${_js}.novo")
   target_link_options(${alvo} PRIVATE "SHELL:--pre-js \"${_js}\"")

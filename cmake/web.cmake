@@ -1,29 +1,45 @@
 # Toolchain file for the browser: Debian's emscripten, with SDL2, SDL2_mixer
-# and SDL2_gfx taken from the sysroot that scripts/web builds (by default
-# ~/.cache/gui-web/sysroot; GUI_WEB_CACHE moves it). A game becomes a page:
+# and SDL2_gfx built for it. A game becomes a page:
 #     cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=<prefix>/lib/cmake/gui/web.cmake
 #     cmake --build build-web
-if(DEFINED ENV{GUI_WEB_CACHE})
-  set(_gui_web_cache "$ENV{GUI_WEB_CACHE}")
-elseif(DEFINED ENV{XDG_CACHE_HOME})
-  set(_gui_web_cache "$ENV{XDG_CACHE_HOME}/gui-web")
+# Installed by libgui-dev, it takes the framework and its libraries from
+# libgui-emscripten-dev (/usr/share/gui-web) and emscripten's cache as
+# Debian ships it. In the source tree (or installed into a prefix of one's
+# own with a browser build of gui), the libraries are the sysroot that
+# scripts/web builds (by default ~/.cache/gui-web/sysroot; GUI_WEB_CACHE
+# moves it), with a writable copy of emscripten's cache beside it.
+if(CMAKE_CURRENT_LIST_DIR MATCHES "^/usr/lib/")
+  set(_gui_web_pacote libgui-emscripten-dev)
+  set(_gui_web_padrao /usr/share/gui-web)
 else()
-  set(_gui_web_cache "$ENV{HOME}/.cache/gui-web")
+  set(_gui_web_pacote "")
+  if(DEFINED ENV{GUI_WEB_CACHE})
+    set(_gui_web_padrao "$ENV{GUI_WEB_CACHE}/sysroot")
+  elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(_gui_web_padrao "$ENV{XDG_CACHE_HOME}/gui-web/sysroot")
+  else()
+    set(_gui_web_padrao "$ENV{HOME}/.cache/gui-web/sysroot")
+  endif()
 endif()
-set(GUI_WEB_SYSROOT "${_gui_web_cache}/sysroot" CACHE PATH "SDL2, SDL2_mixer and SDL2_gfx built for the browser")
+set(GUI_WEB_SYSROOT "${_gui_web_padrao}" CACHE PATH "SDL2, SDL2_mixer and SDL2_gfx built for the browser")
 if(NOT EXISTS "${GUI_WEB_SYSROOT}/lib/pkgconfig/SDL2_gfx.pc")
+  if(_gui_web_pacote)
+    message(FATAL_ERROR "No gui for the browser: apt-get install ${_gui_web_pacote}")
+  endif()
   message(FATAL_ERROR "No browser sysroot in ${GUI_WEB_SYSROOT}: scripts/web builds it.")
 endif()
 
-# emscripten's own cache, a writable copy beside the sysroot; Node finds
-# emscripten's modules in Debian's tree. The same environment again at build
-# time, through the launchers.
-get_filename_component(_gui_web_cache "${GUI_WEB_SYSROOT}" DIRECTORY)
-set(ENV{EM_CACHE} "${_gui_web_cache}/em-cache")
-set(ENV{EM_FROZEN_CACHE} "")
+# Node finds emscripten's modules in Debian's tree; a sysroot of scripts/web
+# has emscripten's cache, a writable copy, beside it. The same environment
+# again at build time, through the launchers.
 set(ENV{NODE_PATH} "/usr/share/nodejs")
-set(_gui_web_env "${CMAKE_COMMAND}" -E env "EM_CACHE=$ENV{EM_CACHE}" "EM_FROZEN_CACHE="
-    "NODE_PATH=/usr/share/nodejs")
+set(_gui_web_env "${CMAKE_COMMAND}" -E env "NODE_PATH=/usr/share/nodejs")
+get_filename_component(_gui_web_cache "${GUI_WEB_SYSROOT}" DIRECTORY)
+if(EXISTS "${_gui_web_cache}/em-cache")
+  set(ENV{EM_CACHE} "${_gui_web_cache}/em-cache")
+  set(ENV{EM_FROZEN_CACHE} "")
+  list(APPEND _gui_web_env "EM_CACHE=$ENV{EM_CACHE}" "EM_FROZEN_CACHE=")
+endif()
 foreach(_lang C CXX)
   set(CMAKE_${_lang}_COMPILER_LAUNCHER ${_gui_web_env})
   set(CMAKE_${_lang}_LINKER_LAUNCHER ${_gui_web_env})
@@ -38,8 +54,11 @@ endif()
 set(ENV{PKG_CONFIG_LIBDIR} "${GUI_WEB_SYSROOT}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
-# Installed beside an installed gui, the package's prefix is searched too.
-if(EXISTS "${CMAKE_CURRENT_LIST_DIR}/guiConfig.cmake")
+# The framework: libgui-emscripten-dev's, beside its libraries, or, for a
+# copy of this file installed beside a browser build of gui, that build's.
+if(EXISTS "${GUI_WEB_SYSROOT}/lib/cmake/gui/guiConfig.cmake")
+  list(APPEND CMAKE_FIND_ROOT_PATH "${GUI_WEB_SYSROOT}")
+elseif(EXISTS "${CMAKE_CURRENT_LIST_DIR}/guiConfig.cmake")
   get_filename_component(_gui_prefixo "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
   list(APPEND CMAKE_FIND_ROOT_PATH "${_gui_prefixo}")
 endif()

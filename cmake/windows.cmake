@@ -1,9 +1,13 @@
 # Toolchain file for 64-bit Windows: Debian's mingw-w64, with SDL2,
-# SDL2_mixer and SDL2_gfx taken from the sysroot that scripts/windows builds
-# (by default ~/.cache/gui-windows/sysroot; GUI_WINDOWS_CACHE moves it).
-# A game becomes an .exe with the DLLs it needs beside it:
+# SDL2_mixer and SDL2_gfx built for it. A game becomes an .exe with the
+# DLLs it needs beside it:
 #     cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=<prefix>/lib/cmake/gui/windows.cmake
 #     cmake --build build-windows
+# Installed by libgui-dev, it takes the framework and its libraries from
+# libgui-mingw-w64-dev (/usr/x86_64-w64-mingw32). In the source tree (or
+# installed into a prefix of one's own with a Windows build of gui), the
+# libraries are the sysroot that scripts/windows builds (by default
+# ~/.cache/gui-windows/sysroot; GUI_WINDOWS_CACHE moves it).
 # Programs the build runs (and tests) run under Wine, in a Wine prefix of
 # the build's own (<build>/wine), never in ~/.wine.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -13,19 +17,28 @@ set(CMAKE_C_COMPILER ${_gui_alvo}-gcc)
 set(CMAKE_CXX_COMPILER ${_gui_alvo}-g++)
 set(CMAKE_RC_COMPILER ${_gui_alvo}-windres)
 
-if(DEFINED ENV{GUI_WINDOWS_CACHE})
-  set(_gui_windows_cache "$ENV{GUI_WINDOWS_CACHE}")
-elseif(DEFINED ENV{XDG_CACHE_HOME})
-  set(_gui_windows_cache "$ENV{XDG_CACHE_HOME}/gui-windows")
+if(CMAKE_CURRENT_LIST_DIR MATCHES "^/usr/lib/")
+  set(_gui_windows_pacote libgui-mingw-w64-dev)
+  set(_gui_windows_padrao /usr/${_gui_alvo})
 else()
-  set(_gui_windows_cache "$ENV{HOME}/.cache/gui-windows")
+  set(_gui_windows_pacote "")
+  if(DEFINED ENV{GUI_WINDOWS_CACHE})
+    set(_gui_windows_padrao "$ENV{GUI_WINDOWS_CACHE}/sysroot")
+  elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(_gui_windows_padrao "$ENV{XDG_CACHE_HOME}/gui-windows/sysroot")
+  else()
+    set(_gui_windows_padrao "$ENV{HOME}/.cache/gui-windows/sysroot")
+  endif()
 endif()
-set(GUI_WINDOWS_SYSROOT "${_gui_windows_cache}/sysroot" CACHE PATH
+set(GUI_WINDOWS_SYSROOT "${_gui_windows_padrao}" CACHE PATH
     "SDL2, SDL2_mixer and SDL2_gfx built for Windows")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES GUI_WINDOWS_SYSROOT)
 # scripts/windows builds the libraries themselves with this file, before the
 # sysroot is complete (GUI_WINDOWS_SYSROOT_PARCIAL in the environment).
 if(NOT DEFINED ENV{GUI_WINDOWS_SYSROOT_PARCIAL} AND NOT EXISTS "${GUI_WINDOWS_SYSROOT}/lib/pkgconfig/SDL2_gfx.pc")
+  if(_gui_windows_pacote)
+    message(FATAL_ERROR "No gui for Windows: apt-get install ${_gui_windows_pacote}")
+  endif()
   message(FATAL_ERROR "No Windows sysroot in ${GUI_WINDOWS_SYSROOT}: scripts/windows builds it.")
 endif()
 
@@ -44,10 +57,12 @@ set(ENV{PKG_CONFIG_PATH} "")
 
 # Searches stay inside the toolchain, the sysroot and the prefixes given.
 # Cross-compiling mode re-roots every prefix under the roots, which hides a
-# prefix given in CMAKE_PREFIX_PATH: each one is a root too. Installed
-# beside an installed gui, the package's prefix is searched as well.
+# prefix given in CMAKE_PREFIX_PATH: each one is a root too. The framework
+# is libgui-mingw-w64-dev's, beside its libraries, or, for a copy of this
+# file installed beside a Windows build of gui, that build's.
 list(APPEND CMAKE_PREFIX_PATH "${GUI_WINDOWS_SYSROOT}")
-if(EXISTS "${CMAKE_CURRENT_LIST_DIR}/guiConfig.cmake")
+if(NOT EXISTS "${GUI_WINDOWS_SYSROOT}/lib/cmake/gui/guiConfig.cmake" AND
+   EXISTS "${CMAKE_CURRENT_LIST_DIR}/guiConfig.cmake")
   get_filename_component(_gui_prefixo "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
   list(APPEND CMAKE_PREFIX_PATH "${_gui_prefixo}")
 endif()

@@ -276,20 +276,29 @@ static inline void ajuda_sons_tocar(AjudaSons* s, String pasta, String arquivo) 
 /* ---- The program's folder ------------------------------------------------ */
 
 #if defined(_WIN64) && defined(__GNUC__)
-/* Windows' GetModuleFileNameA under a name of the helper's own, so that
- * windows.h, included before or after this header or not at all, declares
- * nothing that clashes. */
+/* Windows' GetModuleFileNameW and WideCharToMultiByte under names of the
+ * helper's own, so that windows.h, included before or after this header or
+ * not at all, declares nothing that clashes. The name is read in UTF-16 and
+ * given in UTF-8, the file names SDL opens, whatever the letters. */
 #ifdef __cplusplus
-extern "C"
+extern "C" {
 #endif
-unsigned long ajuda_nome_do_modulo_(void* modulo, char* destino, unsigned long tamanho)
-    __asm__("GetModuleFileNameA");
+unsigned long ajuda_nome_do_modulo_(void* modulo, unsigned short* destino, unsigned long tamanho)
+    __asm__("GetModuleFileNameW");
+int ajuda_em_utf8_(unsigned pagina, unsigned long opcoes, const unsigned short* largo, int n_largo,
+                   char* destino, int tamanho, const char* padrao, int* usou_padrao)
+    __asm__("WideCharToMultiByte");
+#ifdef __cplusplus
+}
+#endif
+#define AJUDA_NOME_LARGO_MAX 4096 /* UTF-16 units of the program's name, at most */
+#define AJUDA_UTF8 65001u         /* CP_UTF8 */
 #endif
 
 /* The folder of the running program with a final separator, such as
  * "/home/ana/jogo/build/" or "C:\Jogos\jogo\", into destino (tamanho
- * bytes), read from /proc/self/exe on Linux and from GetModuleFileNameA on
- * 64-bit Windows. Returns 1; or 0 when it cannot be read or does not fit,
+ * bytes), read from /proc/self/exe on Linux and from GetModuleFileNameW on
+ * 64-bit Windows, in UTF-8. Returns 1; or 0 when it cannot be read or does not fit,
  * with destino "" so that paths stay relative to the working directory. */
 static inline int ajuda_pasta_do_executavel(char* destino, int tamanho) {
     if (destino == NULL || tamanho <= 0) return 0;
@@ -312,10 +321,13 @@ static inline int ajuda_pasta_do_executavel(char* destino, int tamanho) {
     }
 #elif defined(_WIN64) && defined(__GNUC__)
     {
-        /* A name cut to fit fills destino exactly: it does not fit. */
-        const unsigned long n = ajuda_nome_do_modulo_(NULL, destino, (unsigned long)tamanho);
+        /* A name cut to fit fills the buffer exactly: it does not fit. */
+        unsigned short largo[AJUDA_NOME_LARGO_MAX];
+        const unsigned long nl = ajuda_nome_do_modulo_(NULL, largo, AJUDA_NOME_LARGO_MAX);
+        const int n = nl == 0 || nl >= AJUDA_NOME_LARGO_MAX ? 0
+                      : ajuda_em_utf8_(AJUDA_UTF8, 0, largo, (int)nl, destino, tamanho, NULL, NULL);
         long barra = (long)n - 1;
-        if (n == 0 || n >= (unsigned long)tamanho) {
+        if (n <= 0 || n >= tamanho) {
             destino[0] = '\0';
             return 0;
         }

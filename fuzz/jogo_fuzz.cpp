@@ -1,12 +1,13 @@
 // Fuzz target: Skyrazer's rules under any sequence of key events, mouse
-// events and ticks. The game's source is compiled into this file, so its
-// private state is read directly; the tela_* calls are stubs that record
-// the picture, which is checked against that state after every step.
+// events and ticks. The game's source is compiled into this file (its
+// callbacks renamed skyrazer_*), so its private state is read directly;
+// the tela_* calls are stubs that record the picture, which is checked
+// against that state after every step.
 //
 // Input: a seed for rand (the city), then steps. A step is a key event
 // (a name from a table or raw bytes, down or up), a mouse event, a tick
 // with dt from 0 to 10 s, or a run of equal ticks.
-#include "../game/main.cpp"
+#include "../game/jogo_embutido.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -144,10 +145,10 @@ void confere_passo(const Estado& a, const Estado& b, bool tique, double dt, bool
 // The picture drawn from the state: bomb, helicopter, texts, then the city.
 void confere_quadro(const Estado& s) {
     quadro.clear();
-    gui_desenhar();
+    skyrazer_desenhar();
     const std::vector<Chamada> primeiro = quadro;
     quadro.clear();
-    gui_desenhar();
+    skyrazer_desenhar();
     CONFERE(quadro == primeiro);  // drawing changes nothing
 
     size_t i = 0;
@@ -212,7 +213,7 @@ void novo_jogo(unsigned semente) {
     std::srand(semente);
     String titulo = nullptr;
     int l = 0, a = 0;
-    gui_init(&titulo, &l, &a);
+    skyrazer_init(&titulo, &l, &a);
     CONFERE(std::string(titulo) == "Skyrazer" && l == 800 && a == 600);
     for (int i = 0; i < NPREDIOS; i++) {
         CONFERE(predio_x[i] == 100 + 30 * i);
@@ -260,9 +261,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n) {
                                        : fdp.ConsumeRandomLengthString(40);
             const bool soltou = fdp.ConsumeBool();
             solta = soltou && std::strcmp(nome.c_str(), "Space") == 0;
-            gui_tecla(nome.c_str(), soltou);
+            skyrazer_tecla(nome.c_str(), soltou);
         } else if (op == 2) {
-            gui_mouse(fdp.ConsumeIntegral<int>(), fdp.ConsumeIntegral<int>(),
+            skyrazer_mouse(fdp.ConsumeIntegral<int>(), fdp.ConsumeIntegral<int>(),
                       fdp.ConsumeIntegralInRange(0, 1), fdp.ConsumeIntegralInRange(0, 3));
         } else {
             tique = true;
@@ -274,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n) {
         }
         for (int k = 0; k < vezes; k++) {
             if (tique) {
-                gui_tique(dt);
+                skyrazer_tique(dt);
                 tiques++;
             }
             const Estado b = le_estado();
@@ -286,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n) {
     }
     // Played to the end, every game is over within 25 passes.
     for (int k = 0; k < 30 && !game_over; k++) {
-        gui_tique(1.04);
+        skyrazer_tique(1.04);
         const Estado b = le_estado();
         confere_estado(b, inicio.alt, false);
         confere_passo(a, b, true, 1.04, false);

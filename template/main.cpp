@@ -1,8 +1,10 @@
 /*
  * main.cpp -- a game on gui, ready to be made your own.
  *
- * A ball glides to wherever the left button is pressed or dragged; the
- * arrow keys, held, move that spot; releasing Escape ends the program.
+ * A ball glides to wherever the left button is pressed or dragged, and
+ * ticks (dados/toque.wav) when it gets there; the arrow keys, held, move
+ * that spot; releasing Escape ends the program. Every file in dados/ is the
+ * game's data: the build puts it beside the program, under its own name.
  * Keep the five callbacks, replace what they do; the drawing calls are
  * listed in gui.h, the helpers used here (held keys, centred text, fixed
  * physics steps; sound names and the program's folder) in gui_ajuda.h.
@@ -23,6 +25,9 @@ constexpr int DICA_Y = 10;                  // top of the hint text, pixels
 constexpr const char* DICA = "Use as setas. Esc: sa\xed" "da";
 
 AjudaTeclas teclas;                           // the keyboard, fed by gui_tecla
+AjudaSons sons;                               // the sounds' names, folder included
+char pasta[1024];                             // the program's folder, where its data is
+bool parada = true;                           // the ball is on its spot
 AjudaPassoFixo fisica = {1.0 / 120, 8, 0};    // 120 steps per second, at most 8 a frame
 
 double bola_x = LARGURA / 2, bola_y = ALTURA / 2;  // ball's centre, pixels
@@ -50,6 +55,7 @@ void gui_init(String* titulo, int* largura, int* altura) {
     *titulo = "Meu jogo";
     *largura = LARGURA;
     *altura = ALTURA;
+    ajuda_pasta_do_executavel(pasta, sizeof pasta);
 }
 
 // Every key press (soltou 0) and release (soltou 1), by name: "Space", "A", "Escape"...
@@ -69,6 +75,9 @@ void gui_mouse(int x, int y, int botao, int soltou) {
 // Once per frame, after the input: move the game on by dt seconds.
 void gui_tique(double dt) {
     for (int n = ajuda_passo_fixo(&fisica, dt); n > 0; n--) move(fisica.passo);
+    const bool chegou = bola_x == alvo_x && bola_y == alvo_y;
+    if (chegou && !parada) ajuda_sons_tocar(&sons, pasta, "toque.wav");
+    parada = chegou;
     if (ajuda_teclas_soltou(&teclas, "Escape")) gui_quit();
     ajuda_teclas_fim_do_quadro(&teclas);
 }

@@ -222,7 +222,8 @@ TEST(Captura, RelogioFixoDaOsMesmosQuadros) {
 }
 
 // A plain SDL2 game that paces itself (waits for its next 33 ms tick, its
-// renderer on vsync) runs on the fixed clock: its sleeps move the clock on,
+// renderer on vsync; SDL_Delay, nanosleep, usleep, clock_nanosleep or the
+// C++ library's sleep_for) runs on the fixed clock: its sleeps move the clock on,
 // SDL's own vsync sleeps do not, so two runs draw the same ticks and the
 // same frames. The same game busy-waiting gets a message that says so.
 TEST(Captura, JogoQueDormeAteOProximoTique) {
@@ -230,7 +231,7 @@ TEST(Captura, JogoQueDormeAteOProximoTique) {
     // 60 frames a second: the 33 ms ticks fall on every other frame of the clock.
     const std::string tiques = "quadro 1 tique 0\nquadro 2 tique 33\nquadro 3 tique 66\nquadro 4 tique 100\n"
                                "quadro 5 tique 133\n";
-    for (const char* modo : {"delay", "nano"}) {
+    for (const char* modo : {"delay", "nano", "usleep", "relogio", "std"}) {
         std::string saidas[2];
         for (int i = 0; i < 2; i++) {
             const std::string s = tmp.dir + "/" + modo + std::to_string(i);
@@ -250,6 +251,12 @@ TEST(Captura, JogoQueDormeAteOProximoTique) {
         }
         EXPECT_NE(le_arquivo(tmp.dir + "/" + modo + "0/a.png"), le_arquivo(tmp.dir + "/" + modo + "0/b.png"));
     }
+    // Programs the game starts inherit the preload, not the clock: their
+    // sleeps take real time.
+    auto f = captura({"--saida", tmp.dir + "/filhos", "-e", "frame 3 shot a", "--", JOGO_RITMO, "filhos"});
+    ASSERT_EQ(f.status, 0) << processo::descreve(f);
+    EXPECT_EQ(le_arquivo(tmp.dir + "/filhos/saida.txt").rfind("B\nA\nquadro 1 tique 0\n", 0), 0u)
+        << le_arquivo(tmp.dir + "/filhos/saida.txt");
     auto r = captura({"--saida", tmp.dir + "/ocupado", "--limite", "5", "-e", "frame 3 shot a", "--", JOGO_RITMO,
                       "ocupado"});
     EXPECT_EQ(r.status, 3) << processo::descreve(r);

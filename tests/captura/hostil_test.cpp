@@ -7,7 +7,9 @@
 // outside --saida. Also: what is refused before the run, and sound at a
 // known frame of audio.wav.
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -156,6 +158,10 @@ TEST_F(Hostil, JogosHostis) {
         {"200000 lines printed, then an end", "falador", {"-e", "frame 5 shot x"}, 3,
          {"the game ended before -e 1 (frame 5)", "...\nlinha 199970\n", "linha 199999\n"}, false, "", "linha 0",
          16 << 10},
+        {"audio.raw removed under the run", "apaga", {"--audio", "disco", "-e", "frame 5 shot x"}, 3,
+         {"cannot read the sound " + tmp->dir + "/apaga/saida/.gui-captura-", "audio.raw: No such file or directory"}},
+        {"the sound's descriptor pointed elsewhere", "desvia", {"--audio", "disco", "-e", "frame 30 shot x"}, 3,
+         {"the fixed clock wrote 0.05 s of sound, not the 0.52 s the run lasted"}},
         {"a sound format the fixed clock cannot record", "formato", {"--audio", "disco", "-e", "frame 5 shot x"}, 3,
          {"the fixed clock: SDL_OpenAudioDevice asked for format 0x8010, 1 channels, 22050 Hz; "
           "the fixed clock records S16 stereo 44100 Hz alone"}},
@@ -174,7 +180,8 @@ TEST_F(Hostil, JogosHostis) {
         a.insert(a.end(), c.args.begin(), c.args.end());
         a.push_back("--");
         if (c.por_shell)
-            a.insert(a.end(), {"/bin/sh", "-c", "sleep 300 & echo filho $!; exec \"$0\"", JOGO_HOSTIL});
+            a.insert(a.end(),
+                     {"/bin/sh", "-c", "env -u LD_PRELOAD sleep 300 & echo filho $!; exec \"$0\"", JOGO_HOSTIL});
         else
             a.push_back(JOGO_HOSTIL);
         auto r = roda(dir, marca, a, {std::string("JOGO_HOSTIL=") + c.modo});
@@ -215,8 +222,11 @@ TEST_F(Hostil, MortosNoMeioDaCorrida) {
         Args opcoes;
         int status;        // of the tool
         const char* mensagem;
+        const char* modo = "filho";  // of the game
     } casos[] = {
         {"tool killed", "ferramenta", "KILL", {"-e", "frame 1000000 shot x"}, 128 + SIGKILL, ""},
+        {"tool killed, the game's child in a session of its own", "ferramenta", "KILL",
+         {"-e", "frame 1000000 shot x"}, 128 + SIGKILL, "", "sessao"},
         {"tool's whole group killed", "grupo", "KILL", {"-e", "frame 1000000 shot x"}, 128 + SIGKILL, ""},
         {"tool interrupted", "ferramenta", "INT", {"-e", "frame 1000000 shot x"}, 128 + SIGINT, ""},
         {"tool terminated", "ferramenta", "TERM", {"-e", "frame 1000000 shot x"}, 128 + SIGTERM, ""},
@@ -225,7 +235,7 @@ TEST_F(Hostil, MortosNoMeioDaCorrida) {
          "the X server"},
     };
     for (const Caso& c : casos) {
-        const std::string dir = tmp->dir + "/morto-" + c.quem + c.sinal + std::to_string(c.opcoes.size()),
+        const std::string dir = tmp->dir + "/morto-" + c.quem + c.sinal + c.modo + std::to_string(c.opcoes.size()),
                           marca = dir;
         fs::create_directories(dir);
         // The tool in the background, in a session and group of its own
@@ -249,19 +259,29 @@ TEST_F(Hostil, MortosNoMeioDaCorrida) {
         for (const char* d : {"aqui", "casa", "tmp"}) fs::create_directories(dir + "/" + d);
         auto r = processo::executa(a,
                                    {std::string(MARCA) + "=" + marca, "HOME=" + dir + "/casa", "TMPDIR=" + dir + "/tmp",
-                                    "JOGO_HOSTIL=filho", std::string("QUEM=") + c.quem,
+                                    std::string("JOGO_HOSTIL=") + c.modo, std::string("QUEM=") + c.quem,
                                     std::string("SINAL=") + c.sinal},
                                    LIMITE_S);
         EXPECT_EQ(r.status, c.status) << c.nome << "\n" << processo::descreve(r) << le_arquivo(dir + "/saida/saida.txt");
         EXPECT_NE(r.erro.find(c.mensagem), std::string::npos) << c.nome << "\n" << processo::descreve(r);
         confere_limpeza(c.nome, dir, marca);
         // The socket of the display goes with its server (the guard's work
-        // when the tool itself was killed).
+        // when the tool itself was killed). Another run's server may have
+        // taken the number since: a socket something listens on is its.
         std::string display = le_arquivo(dir + "/display");
         while (!display.empty() && display.back() == '\n') display.pop_back();
         ASSERT_EQ(display.rfind(":", 0), 0u) << c.nome << ": the game said no display";
         const std::string sock = "/tmp/.X11-unix/X" + display.substr(1);
-        EXPECT_TRUE(processo::espera([&] { return !fs::exists(sock); }, RESTOS_S)) << c.nome << ": " << sock << " left";
+        auto deixado = [&] {
+            sockaddr_un un = {};
+            un.sun_family = AF_UNIX;
+            std::snprintf(un.sun_path, sizeof un.sun_path, "%s", sock.c_str());
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const bool morto = connect(fd, reinterpret_cast<const sockaddr*>(&un), sizeof un) != 0 && errno == ECONNREFUSED;
+            close(fd);
+            return morto;
+        };
+        EXPECT_TRUE(processo::espera([&] { return !deixado(); }, RESTOS_S)) << c.nome << ": " << sock << " left";
         EXPECT_EQ(sobras(dir + "/saida"), std::vector<std::string>{}) << c.nome;
     }
 }

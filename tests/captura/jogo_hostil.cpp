@@ -15,6 +15,10 @@
 //   fila      queues 0.1 s of it with SDL_QueueAudio on a device without a
 //             callback in frame JOGO_HOSTIL_QUADRO
 //   formato   opens a sound device of 22050 Hz mono in frame 1
+//   apaga     removes the fixed clock's sound file (GUI_RELOGIO_AUDIO) in
+//             frame 3, as another run into the same folder would
+//   desvia    points the descriptor the fixed clock writes its sound
+//             through at /dev/null in frame 3
 // (antiga, fila and formato close the framework's sound device first.)
 //   espera    busy-waits 100 ms on SDL_GetTicks in frame 5
 //   som       plays JOGO_HOSTIL_SOM while frame JOGO_HOSTIL_QUADRO is drawn
@@ -28,6 +32,7 @@
 #include <SDL_mixer.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -43,6 +48,7 @@ constexpr int QUADRO_MUDA = 10;   // frame at which the window changes
 constexpr int QUADRO_ESPERA = 5;  // frame of the busy wait
 constexpr Uint32 ESPERA_MS = 100;
 constexpr int MAX_JANELAS = 16;   // window ids looked at for its own
+constexpr int MAX_DESCRITORES = 256;
 
 constexpr int LINHAS_FALADOR = 200000;
 constexpr int QUADRO_FALADOR = 3;
@@ -84,6 +90,7 @@ void filho_que_sai(bool sessao) {
             setsid();
         else
             setpgid(0, 0);
+        unsetenv("LD_PRELOAD");  // a plain sleep: the fixed clock would end it at once
         execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -123,6 +130,7 @@ void gui_init(String* titulo, int* largura, int* altura) {
     if (modo == "filho") {
         const pid_t f = fork();
         if (f == 0) {
+            unsetenv("LD_PRELOAD");  // a plain sleep: the fixed clock would end it at once
             execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -172,6 +180,22 @@ void gui_desenhar() {
         for (int i = 0; i < LINHAS_FALADOR; i++) std::printf("linha %d\n", i);
         std::fflush(stdout);
         std::exit(1);
+    }
+    if (modo == "apaga" && quadro == 3) {
+        if (const char* a = std::getenv("GUI_RELOGIO_AUDIO")) unlink(a);
+    }
+    if (modo == "desvia" && quadro == 3) {
+        const char* a = std::getenv("GUI_RELOGIO_AUDIO");
+        for (int fd = 3; a != nullptr && fd < MAX_DESCRITORES; fd++) {
+            char b[4096];
+            const std::string link = "/proc/self/fd/" + std::to_string(fd);
+            const ssize_t n = readlink(link.c_str(), b, sizeof b);
+            if (n > 0 && std::string(b, static_cast<size_t>(n)) == a) {
+                const int nulo = open("/dev/null", O_WRONLY);
+                dup2(nulo, fd);
+                close(nulo);
+            }
+        }
     }
     if (modo == "antiga" && quadro == quadro_som) SDL_AtomicSet(&tocando, 1);
     if (modo == "fila" && quadro == quadro_som) {

@@ -4,14 +4,25 @@
 // waits:
 //   delay    SDL_Delay until the next tick, on SDL_GetTicks
 //   nano     nanosleep, on SDL_GetPerformanceCounter
+//   usleep   usleep, on SDL_GetTicks
+//   relogio  clock_nanosleep (relative), on SDL_GetTicks
+//   std      std::this_thread::sleep_for, on SDL_GetTicks
 //   ocupado  reads SDL_GetTicks again and again, without sleeping
+//   filhos   as delay, and first runs two programs that sleep 2 s and 1 s,
+//            then print A and B: the order shows that their sleeps took
+//            real time
 // Each frame it prints "quadro N tique T": the frame and the clock it drew.
 // It ends on Escape or a close request, or after LIMITE_QUADROS frames.
 #include <SDL.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -30,6 +41,13 @@ void espera(const char* modo, Uint64 ms) {
     } else if (std::strcmp(modo, "nano") == 0) {
         const timespec t = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
         nanosleep(&t, nullptr);
+    } else if (std::strcmp(modo, "usleep") == 0) {
+        usleep(static_cast<useconds_t>(ms * 1000));
+    } else if (std::strcmp(modo, "relogio") == 0) {
+        const timespec t = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+        clock_nanosleep(CLOCK_MONOTONIC, 0, &t, nullptr);
+    } else if (std::strcmp(modo, "std") == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
 }
 
@@ -47,6 +65,11 @@ int main(int argc, char** argv) {
     if (r == nullptr) {
         std::printf("no window: %s\n", SDL_GetError());
         return 1;
+    }
+    if (std::strcmp(modo, "filhos") == 0) {
+        std::fflush(stdout);
+        if (std::system("(sleep 2; echo A) & (sleep 1; echo B) & wait") != 0) std::printf("no shell\n");
+        modo = "delay";
     }
     Uint64 proximo = 0;
     bool fim = false;

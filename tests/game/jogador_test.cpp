@@ -204,7 +204,8 @@ struct Monitor {
 class JanelaNaTela : public testing::TestWithParam<Monitor> {};
 
 // Centred on the screen; "Skyrazer", 800 x 600; the same city on every run;
-// the red helicopter on its first pass; a close request ends it with 0.
+// the red helicopter on its first pass; nothing printed. (A close request
+// ending a game with 0 is the framework's, tested in tests/shell.)
 TEST_P(JanelaNaTela, CentradaComACidadeEFechaComZero) {
     const Monitor m = GetParam();
     processo::Xvfb x(m.largura, m.altura);
@@ -240,8 +241,6 @@ TEST_P(JanelaNaTela, CentradaComACidadeEFechaComZero) {
         else
             EXPECT_TRUE(iguais(cidade, primeira)) << "another city on the second run";
         const auto& r = j.fecha();
-        EXPECT_FALSE(r.expirou) << "the close request did not end the program";
-        EXPECT_EQ(r.status, 0) << r.saida << r.erro;
         EXPECT_EQ(r.saida, "");
     }
 }

@@ -377,12 +377,14 @@ void testa_tela(const Contexto& c) {
 }
 #endif
 
-// The game in C with the template's own CMakeLists.txt and Makefile, as
-// main.c: both build it as C, with the C compiler.
+// The game in C with the template's own CMakeLists.txt and Makefile (and
+// the data folder its CMakeLists declares), as main.c: both build it as C,
+// with the C compiler.
 void como_modelo(const std::string& dir) {
     namespace fs = std::filesystem;
     for (const char* f : {"CMakeLists.txt", "Makefile"})
         fs::copy_file(std::string(GUI_MODELO_DIR) + "/" + f, dir + "/" + f, fs::copy_options::overwrite_existing);
+    fs::copy(std::string(GUI_MODELO_DIR) + "/dados", dir + "/dados", fs::copy_options::recursive);
     fs::rename(dir + "/jogo.c", dir + "/main.c");
 }
 

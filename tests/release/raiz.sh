@@ -2,8 +2,9 @@
 # The clean root's half of tests/release/check, run there as root with
 # the packages and the references in /dados:
 #   raiz.sh VERSION
-# Installs both packages with apt; plays the game as a player would and
-# builds the template as an author would. One "FAIL clean root: ..." line
+# Installs the packages with apt; plays the game as a player would and
+# builds the template as an author would, for the desktop, the browser and
+# Windows, with its players' files. One "FAIL clean root: ..." line
 # per failure; status 0 when all pass.
 set -uo pipefail
 versao=$1
@@ -13,7 +14,7 @@ passa() { echo "ok   clean root: $1"; }
 mostra() { sed 's/^/       /' "$@" | tail -30; }
 apt=(apt-get -o DPkg::Lock::Timeout=600 -o APT::Sandbox::User=root -q -y)
 
-# Both packages from their files, everything else from Debian.
+# The desktop packages from their files, everything else from Debian.
 if ! "${apt[@]}" update >/tmp/apt.log 2>&1 ||
    ! "${apt[@]}" install /dados/skyrazer_"$versao"_amd64.deb /dados/libgui-dev_"$versao"_amd64.deb \
        >>/tmp/apt.log 2>&1; then
@@ -107,4 +108,62 @@ for modo in cmake make; do
     falha "the template built with $modo did not play like the references:"; mostra /tmp/modelo-$modo.log
   fi
 done
+
+# ---- An author's game for the three platforms from the installed packages
+# alone: the template with data files (its dados/toque.wav and a level in a
+# folder of dados/), built with the installed toolchain files, and each
+# build's players' file (the "pacote" target), left in /dados/saida for the
+# other half of the check.
+cmake_gui=$(dirname /usr/lib/*/cmake/gui/guiConfig.cmake)
+jogador cp -r /usr/share/gui/template /home/jogador/autor
+jogador mkdir -p /home/jogador/autor/dados/fases
+jogador sh -c 'printf "1 2 3\n" >/home/jogador/autor/dados/fases/um.txt'
+cd /home/jogador/autor
+# Without the cross packages, each toolchain file names the one to install.
+for par in web:libgui-emscripten-dev windows:libgui-mingw-w64-dev; do
+  plat=${par%%:*} pacote=${par#*:}
+  jogador cmake -S . -B /tmp/sem-$plat -DCMAKE_TOOLCHAIN_FILE=$cmake_gui/$plat.cmake >/tmp/sem-$plat.log 2>&1
+  linhas=$(grep -c "apt-get install $pacote\$" /tmp/sem-$plat.log)
+  if [ "$linhas" = 1 ] && ! grep -q 'scripts/' /tmp/sem-$plat.log; then
+    passa "$plat.cmake without $pacote: \"$(grep "apt-get install" /tmp/sem-$plat.log | sed 's/^ *//')\""
+  else
+    falha "$plat.cmake without $pacote did not name it in one line:"; mostra /tmp/sem-$plat.log
+  fi
+done
+if ! "${apt[@]}" install /dados/libgui-emscripten-dev_"$versao"_all.deb \
+       /dados/libgui-mingw-w64-dev_"$versao"_all.deb >>/tmp/apt.log 2>&1; then
+  falha "apt install of the cross packages failed:"; mostra /tmp/apt.log
+  exit 1
+fi
+passa "apt installed libgui-emscripten-dev and libgui-mingw-w64-dev $versao"
+mkdir -p /dados/saida
+for plat in desktop web windows; do
+  b=build-$plat opcao=
+  [ $plat = desktop ] || opcao=-DCMAKE_TOOLCHAIN_FILE=$cmake_gui/$plat.cmake
+  if jogador sh -c "cmake -S . -B $b $opcao && cmake --build $b && cmake --build $b --target pacote" \
+       >/tmp/autor-$plat.log 2>&1; then
+    arq=$(cd $b && ls jogo-1.0.0-*.zip jogo-1.0.0-*.tar.gz 2>/dev/null)
+    if [ -n "$arq" ]; then
+      cp "$b/$arq" /dados/saida/
+      passa "the template with data files built for $plat with the installed kit; pacote wrote $arq"
+    else
+      falha "pacote of the $plat build wrote no players' file: $(ls $b)"
+    fi
+  else
+    falha "the template did not build for $plat with the installed kit:"; mostra /tmp/autor-$plat.log
+  fi
+done
+# The desktop build: the data beside the program, found from its folder
+# wherever it runs from (the tick played to SDL's disk audio driver).
+for f in toque.wav fases/um.txt; do
+  cmp -s dados/$f build-desktop/$f || falha "build-desktop/$f is not dados/$f"
+done
+if jogador gui-captura --saida /tmp/autor-tela --dir / --audio disco --roteiro /dados/modelo.roteiro \
+     -- /home/jogador/autor/build-desktop/jogo >/tmp/autor-tela.log 2>&1 &&
+   ! grep -q 'Failed to load' /tmp/autor-tela/saida.txt &&
+   [ "$(tail -c +45 /tmp/autor-tela/audio.wav | tr -d '\0' | wc -c)" -gt 0 ]; then
+  passa "the desktop build, run from /, played toque.wav from beside it"
+else
+  falha "the desktop build run from / did not play toque.wav:"; mostra /tmp/autor-tela.log /tmp/autor-tela/saida.txt
+fi
 exit $((falhas > 0))

@@ -6,19 +6,8 @@
 //   ticks N min A max B sum S first F last L heli X Y over G
 // with the dts in seconds and the first and last counter readings.
 #include <SDL.h>
-#include <gui.h>  // first, so that the callbacks below keep the header's linkage
 
-#define gui_init jogo_init
-#define gui_tecla jogo_tecla
-#define gui_mouse jogo_mouse
-#define gui_tique jogo_tique
-#define gui_desenhar jogo_desenhar
-#include "../../game/main.cpp"
-#undef gui_init
-#undef gui_tecla
-#undef gui_mouse
-#undef gui_tique
-#undef gui_desenhar
+#include "../../game/jogo_embutido.h"
 
 #include <cstdio>
 
@@ -42,16 +31,16 @@ extern "C" Uint32 SDL_GetTicks(void) {
     return ultima;
 }
 
-void gui_init(String* titulo, int* largura, int* altura) { jogo_init(titulo, largura, altura); }
-void gui_tecla(String tecla, int soltou) { jogo_tecla(tecla, soltou); }
-void gui_mouse(int x, int y, int botao, int soltou) { jogo_mouse(x, y, botao, soltou); }
+void gui_init(String* titulo, int* largura, int* altura) { skyrazer_init(titulo, largura, altura); }
+void gui_tecla(String tecla, int soltou) { skyrazer_tecla(tecla, soltou); }
+void gui_mouse(int x, int y, int botao, int soltou) { skyrazer_mouse(x, y, botao, soltou); }
 
 void gui_tique(double dt) {
     tiques++;
     if (dt < menor) menor = dt;
     if (dt > maior) maior = dt;
     soma += dt;
-    jogo_tique(dt);
+    skyrazer_tique(dt);
     if (soma >= 1.5) {
         std::printf("ticks %d min %.3f max %.3f sum %.3f first %u last %u heli %.1f %.1f over %d\n",
                     tiques, menor, maior, soma, primeira, ultima, heli_x, heli_y, game_over);
@@ -59,4 +48,4 @@ void gui_tique(double dt) {
     }
 }
 
-void gui_desenhar() { jogo_desenhar(); }
+void gui_desenhar() { skyrazer_desenhar(); }

@@ -19,6 +19,9 @@
 //    Its declarations: the how-to-play text, quotes, backslash and all, as
 //    written in CMake; on a touch screen a tap presses and releases its
 //    touch keys (A, 7, Space) under the names gui_tecla knows them by.
+//    jogo_gesto, declared with GESTO_INICIAL, gets the gesture that starts
+//    its page: a key held then (its release follows), a click, a tap with
+//    its touch key.
 // 4. The template, built from the installed framework (modelo.sh), in an
 //    800 x 500 window: the whole canvas in view at the game's ratio, the
 //    ball goes where the scaled canvas is clicked; Escape ends the game, the
@@ -447,6 +450,48 @@ async function casoToque(browser, base) {
   }
   limpa(caso, p);
   await page.close();
+}
+
+// ---- 3c. GESTO_INICIAL: the gesture that starts the page reaches the
+// game once it runs, by each way of starting: a key still held when the
+// game starts (its release follows for real), a click over by then, and a
+// tap (a click, with the page's touch key Space).
+const GESTO = '/tests/web/jogo_gesto.html';
+async function casoGesto(browser, base) {
+  for (const modo of ['key', 'click', 'tap']) {
+    const caso = `starting gesture (${modo})`;
+    const p = await abre(browser, base, GESTO, async (pg) => {
+      if (modo === 'tap') await pg.setViewport({ width: 800, height: 600, hasTouch: true, isMobile: true });
+    });
+    const page = p.page;
+    const c = await (await page.$('#canvas')).boundingBox();
+    const px = c.x + 100.5 * c.width / 320, py = c.y + 50.5 * c.height / 200;
+    const gesto = { key: () => page.keyboard.down('Space'), click: () => page.mouse.click(px, py),
+                    tap: () => page.touchscreen.tap(px, py) }[modo];
+    const nao = await inicia(page, gesto);
+    const chegou = !nao && await espera(page, (n) => Module.entradas && Module.entradas.length >= n &&
+                                                    Module.entradas.slice(), modo === 'tap' ? 4 : 1);
+    let esperado = { key: ['tecla Space 0'], click: ['mouse 100 50 0 0', 'mouse 100 50 0 1'],
+                     tap: ['mouse 100 50 0 0', 'tecla Space 0', 'mouse 100 50 0 1', 'tecla Space 1'] }[modo];
+    let visto = chegou;
+    if (chegou && modo === 'key') {
+      await new Promise((r) => setTimeout(r, 300));
+      const antes = await page.evaluate(() => Module.entradas.slice());
+      await page.keyboard.up('Space');
+      visto = antes.concat(['|'], await espera(page, (n) => Module.entradas.length > n &&
+                                                             Module.entradas.slice(n), antes.length) || []);
+      esperado = ['tecla Space 0', '|', 'tecla Space 1'];
+    } else if (chegou) {
+      await new Promise((r) => setTimeout(r, 300));
+      visto = await page.evaluate(() => Module.entradas.slice());
+    }
+    if (nao) falha(caso, nao);
+    else if (!chegou) falha(caso, `the game got no input from the starting gesture; console: ${p.consola.join(' | ')}`);
+    else if (visto.join() !== esperado.join()) falha(caso, `the game got [${visto.join(', ')}], not [${esperado.join(', ')}]`);
+    else passa(caso, `the game got [${visto.join(', ')}]`);
+    limpa(caso, p);
+    await page.close();
+  }
 }
 
 // ---- 4. An author's game from the template.
@@ -927,7 +972,8 @@ async function casoFalta(lanca, base) {
 }
 
 async function main() {
-  for (const f of ['skyrazer.html', 'tests/web/jogo_desenho.html', 'tests/web/jogo_som.html', MODELO.slice(1), BOLHAS.slice(1)])
+  for (const f of ['skyrazer.html', 'tests/web/jogo_desenho.html', 'tests/web/jogo_som.html', GESTO.slice(1),
+                   MODELO.slice(1), BOLHAS.slice(1)])
     if (!fs.existsSync(path.join(paginas, f))) {
       console.log(`FAIL setup: no ${path.join(paginas, f)}; "scripts/web test BUILD" builds the pages`);
       process.exit(1);
@@ -954,6 +1000,7 @@ async function main() {
     await casoPad(browser, base);
     await casoSom(browser, base);
     await casoToque(browser, base);
+    await casoGesto(browser, base);
     await casoModelo(browser, base);
     await casoBolhas(browser, base);
     await casoOculto(browser, base);
@@ -969,7 +1016,7 @@ async function main() {
     if (servido) servido.fecha();
     await srv.close();
   }
-  const fora = srv.pedidos.filter((u) => !/^\/(skyrazer|tests\/web\/jogo_(desenho|som)|modelo\/jogo\/build-web\/jogo|examples\/bolhas\/bolhas)\.(html|js|wasm|data)$/.test(u));
+  const fora = srv.pedidos.filter((u) => !/^\/(skyrazer|tests\/web\/jogo_(desenho|som|gesto)|modelo\/jogo\/build-web\/jogo|examples\/bolhas\/bolhas)\.(html|js|wasm|data)$/.test(u));
   if (fora.length) falha('requests', `the pages asked for ${fora.join(', ')}`);
   if (falhas === 0) fs.rmSync(dir, { recursive: true, force: true });
   console.log(falhas ? `${falhas} failure(s)` : 'all browser cases passed');

@@ -26,6 +26,7 @@
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +103,7 @@ pid_t pid_xvfb = -1, pid_jogo = -1, pid_guarda = -1;
 char temporario[4096] = "";  // the run's private folder
 char marca[64] = "";         // MARCA=value, as the environment holds it
 long num_x = -1;             // the private display's number
+unsigned long ino_x = 0;     // and the inode of its socket
 int guarda = -1;           // pipe to the guard; its end is the tool's
 Display* dpy = nullptr;
 Janela jan;
@@ -165,20 +167,33 @@ void limpa_temporario() {
     rmdir(temporario);
 }
 
+// The path of the private display's socket.
+void caminho_socket_x(long num, char* b, size_t n) {
+    std::snprintf(b, n, "/tmp/.X11-unix/X%ld", num);
+}
+
 // Xvfb's socket and lock file, once it has gone without removing them
-// (killed outright): only while the lock names that very server.
-void limpa_x(long num, long pid) {
+// (killed outright): the socket only while it is the very one it made
+// (inode ino) and nothing listens on it, the lock only while it names it.
+void limpa_x(long num, long pid, unsigned long ino) {
     if (num < 0 || pid <= 1) return;
-    char trava[64], sock[64], b[32] = "";
+    sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    caminho_socket_x(num, a.sun_path, sizeof a.sun_path);
+    struct stat st;
+    if (ino != 0 && lstat(a.sun_path, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == ino) {
+        const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s >= 0 && connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 && errno == ECONNREFUSED)
+            unlink(a.sun_path);
+        if (s >= 0) close(s);
+    }
+    char trava[64], b[32] = "";
     std::snprintf(trava, sizeof trava, "/tmp/.X%ld-lock", num);
-    std::snprintf(sock, sizeof sock, "/tmp/.X11-unix/X%ld", num);
     const int fd = open(trava, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return;
     const ssize_t n = read(fd, b, sizeof b - 1);
     close(fd);
-    if (n <= 0 || std::atol(b) != pid) return;
-    unlink(sock);
-    unlink(trava);
+    if (n > 0 && std::atol(b) == pid) unlink(trava);
 }
 
 // A process's parent and state from /proc; false once it has gone.
@@ -321,6 +336,7 @@ void inicia_guarda() {
     for (int f = 3; f < 1024; f++)
         if (f != fd[0]) close(f);
     long grupo = 0, xvfb = 0, num = -1;
+    unsigned long ino = 0;
     std::string linha;
     for (char c = 0;;) {
         const ssize_t n = read(fd[0], &c, 1);
@@ -334,6 +350,7 @@ void inicia_guarda() {
         if (linha.size() > 2 && linha[0] == 'g') grupo = std::atol(linha.c_str() + 2);
         if (linha.size() > 2 && linha[0] == 'x') xvfb = std::atol(linha.c_str() + 2);
         if (linha.size() > 2 && linha[0] == 'n') num = std::atol(linha.c_str() + 2);
+        if (linha.size() > 2 && linha[0] == 's') ino = std::strtoul(linha.c_str() + 2, nullptr, 10);
         linha.clear();
     }
     if (grupo > 1) kill(static_cast<pid_t>(-grupo), SIGKILL);
@@ -350,7 +367,7 @@ void inicia_guarda() {
         kill(static_cast<pid_t>(xvfb), SIGKILL);
         while (estado(static_cast<pid_t>(xvfb), &pai, &st) && st != 'Z' && agora_s() < fim + FIM_S / 2)
             std::this_thread::sleep_for(std::chrono::milliseconds(ESPIA_MS));
-        limpa_x(num, xvfb);
+        limpa_x(num, xvfb, ino);
     }
     limpa_temporario();
     _exit(0);
@@ -395,7 +412,7 @@ void encerra_xvfb() {
         kill(pid_xvfb, SIGKILL);
         espera_fim(pid_xvfb, FIM_S, &st);
     }
-    limpa_x(num_x, pid_xvfb);
+    limpa_x(num_x, pid_xvfb, ino_x);
     pid_xvfb = -1;
 }
 
@@ -528,6 +545,7 @@ void confere_x() {
 void confere_xvfb() {
     int st = 0;
     if (pid_xvfb > 0 && waitpid(pid_xvfb, &st, WNOHANG) == pid_xvfb) {
+        limpa_x(num_x, pid_xvfb, ino_x);
         pid_xvfb = -1;
         dpy = nullptr;  // its connection is gone with it
         falha("the X server ended during the run (" + status_texto(st) + ")");
@@ -648,6 +666,13 @@ bool inicia_xvfb() {
     if (log >= 0) close(log);
     num_x = std::atol(num.c_str());
     diz_ao_guarda("n " + num);
+    char sock[64];
+    caminho_socket_x(num_x, sock, sizeof sock);
+    struct stat st_sock;
+    if (lstat(sock, &st_sock) == 0 && S_ISSOCK(st_sock.st_mode)) {
+        ino_x = st_sock.st_ino;
+        diz_ao_guarda("s " + std::to_string(ino_x));
+    }
     const std::string display = ":" + num;
     XSetErrorHandler(ao_erro_x);
     XSetIOErrorHandler(ao_fim_do_x);
@@ -755,6 +780,7 @@ bool inicia_jogo() {
         if (op->fixo) {
             const int c = dup(par[1]);  // without close-on-exec
             setenv(relogio::ENV_CANAL, std::to_string(c).c_str(), 1);
+            setenv(relogio::ENV_JOGO, std::to_string(getpid()).c_str(), 1);  // exec keeps the pid
             setenv(relogio::ENV_PARAR, "1", 1);
             setenv(relogio::ENV_FPS, std::to_string(op->fps).c_str(), 1);
             precarrega(relogio_so, "the fixed clock");

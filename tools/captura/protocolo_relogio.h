@@ -17,13 +17,18 @@ namespace relogio {
 constexpr const char* ENV_FPS = "GUI_RELOGIO_FPS";      // clock frames per second
 constexpr const char* ENV_CANAL = "GUI_RELOGIO_CANAL";  // descriptor of the socket to the driver
 constexpr const char* ENV_PARAR = "GUI_RELOGIO_PARAR";  // first frame to stop at
+// The game's pid: only its sleeps move the clock, not those of the programs
+// it starts, which inherit the preload.
+constexpr const char* ENV_JOGO = "GUI_RELOGIO_JOGO";
 // A file the clock writes the game's audio into as raw PCM (the device's own
 // format), one frame's worth of samples per frame presented.
 constexpr const char* ENV_AUDIO = "GUI_RELOGIO_AUDIO";
 
 // Input. With ENV_GRAVA (a descriptor) the clock writes every input event
 // the game takes from SDL_PollEvent or SDL_WaitEvent(Timeout) as a timeline
-// line, "frame N got ...", N the frame being drawn (frames presented + 1).
+// line, "frame N got ...", N the frame being drawn (frames presented + 1);
+// a game controller's as the timeline's pad lines, a frame earlier, since a
+// pad line reaches the game in the frame after its own.
 // With ENV_ENTRADA (a descriptor of such lines, in frame order) it gives the
 // game those events instead, each at the first call of its frame, and drops
 // the X server's input until the driver lets the game run freely.
