@@ -364,6 +364,65 @@ def estudo_fios(dir_, lp_lancador):
     return linhas
 
 
+def lado_a_lado(dir_):
+    """Markdown: the game beside bench/par_cidade.cpp (its code over plain
+    SDL2) at LP_NUM_THREADS=0: instructions per frame and CPU per frame, the
+    ratio the median of the rounds' paired ratios (range)."""
+    linhas = []
+    jogo, _ = janela_callgrind(dir_, "lp0")
+    par, _ = janela_callgrind(dir_, "par_lp0")
+    cpu = {}
+    for caminho in glob.glob(os.path.join(dir_, "lado_*.txt")):
+        prog, n, vs, rep_ = os.path.basename(caminho)[5:-4].split("_")
+        d = le_chaves(caminho)
+        cpu.setdefault((int(n), vs), {}).setdefault(rep_, {})[prog] = d["cpu_ns"][0] / d["quadros"][0]
+    if jogo is None and not cpu:
+        return linhas
+    linhas += ["| At equal settings (`LP_NUM_THREADS=0` for both) | Skyrazer | plain SDL2 "
+               "(`bench/par_cidade.cpp`) | Ratio |", "| --- | ---: | ---: | ---: |"]
+    if jogo is not None and par is not None:
+        linhas.append(f"| instructions per frame, whole process (callgrind, 100 frames) | "
+                      f"{mil(jogo)} | {mil(par)} | **{jogo / par:.3f}×** |")
+    for (n, vs) in sorted(cpu, key=lambda k: (-k[0], k[1])):
+        pares = [r for r in cpu[(n, vs)].values() if "skyrazer" in r and "par" in r]
+        if not pares:
+            continue
+        razoes = [r["skyrazer"] / r["par"] for r in pares]
+        a = statistics.median(r["skyrazer"] for r in pares)
+        b = statistics.median(r["par"] for r in pares)
+        modo = "vsync" if vs == "60" else "uncapped"
+        linhas.append(f"| CPU per frame, whole process, {n} cores, {modo} | {tempo(a)} | {tempo(b)} | "
+                      f"**{statistics.median(razoes):.2f}×** ({min(razoes):.2f}–{max(razoes):.2f}) |")
+    corridas = [le_chaves(c) for c in sorted(glob.glob(os.path.join(dir_, "arranque_par_*.txt")))]
+    jogos = [le_chaves(c) for c in sorted(glob.glob(os.path.join(dir_, "arranque_base_*.txt")))]
+    if corridas and jogos:
+        def med(cs, f):
+            return statistics.median(f(c) for c in cs)
+        passos = [
+            ("process load (exec to `SDL_Init`)", lambda c: c["SDL_Init"][0] - c["exec"][0]),
+            ("`SDL_Init`", lambda c: c["SDL_Init"][1] - c["SDL_Init"][0]),
+            ("audio (`Mix_OpenAudio`; the peer opens none)",
+             lambda c: c["Mix_OpenAudio"][1] - c["Mix_OpenAudio"][0]),
+            ("`SDL_CreateWindow`", lambda c: c["SDL_CreateWindow"][1] - c["SDL_CreateWindow"][0]),
+            ("`SDL_CreateRenderer`",
+             lambda c: c["SDL_CreateRenderer"][1] - c["SDL_CreateRenderer"][0]),
+            ("renderer to first present returned",
+             lambda c: c["primeiro_quadro"][0] - c["SDL_CreateRenderer"][1]),
+            ("**exec to first frame**", lambda c: c["primeiro_quadro"][0] - c["exec"][0]),
+        ]
+        for rotulo, f in passos:
+            a, b = med(jogos, f), med(corridas, f)
+            razao = f"{a / b:.2f}×" if b > 0 else ""
+            linhas.append(f"| start-up: {rotulo}, nothing set | {tempo(a)} | {tempo(b)} | {razao} |")
+    linhas.append("")
+    linhas.append("The peer is the game's own code (`game/main.cpp`) over a plain SDL2 loop: a box "
+                  "is one `SDL_RenderFillRect`, a roof one `SDL_RenderGeometry` triangle, a glyph "
+                  "one `SDL_RenderCopy`; same window, renderer flags, frames and Space presses. "
+                  "CPU: the rounds alternate the two programs at each setting, each round "
+                  "the same frames under `taskset` with the X server on the same cores.")
+    return linhas
+
+
 ARRANQUE_CAND = [
     ("base", "nothing set"),
     ("lp", "`LP_NUM_THREADS` as the launchers set it"),
@@ -556,7 +615,8 @@ def main():
     print(f"Game runs: the real game under Xvfb (vsync), dummy audio, Space released every 30 "
           f"frames; frames 121 to {120 + quadros} measured. The allocation run has the counting "
           f"allocator preloaded ({aq['quadros'][0] / (aq['parede_ns'][0] / 1e9):.1f} frames/s).")
-    for bloco in (processo_inteiro(dir_, lp), estudo_fios(dir_, lp), arranque_candidatos(dir_),
+    for bloco in (processo_inteiro(dir_, lp), lado_a_lado(dir_), estudo_fios(dir_, lp),
+                  arranque_candidatos(dir_),
                   arranque_instrucoes(dir_)):
         if bloco:
             print()

@@ -3,9 +3,9 @@
 #
 # GUI_WINDOWS_DLLS lists SDL2.dll, SDL2_mixer.dll and libSDL2_gfx-1-0-0.dll
 # as found in the sysroot of windows.cmake (in bin/, or in lib/ where
-# Debian keeps the DLLs of cross-built libraries). gui_copia_dlls(target...) copies
-# them beside each of these executables after every build of it, so that
-# the program runs from its build folder as it will from its zip.
+# Debian keeps the DLLs of cross-built libraries). gui_copia_dlls(target...)
+# copies them beside each of these executables after every build of it, so
+# that the program runs from its build folder as it will from its zip.
 set(_gui_dlls SDL2.dll SDL2_mixer.dll libSDL2_gfx-1-0-0.dll)
 find_path(GUI_WINDOWS_DLL_DIR SDL2.dll PATH_SUFFIXES bin lib
           DOC "Folder with the DLLs of SDL2, SDL2_mixer and SDL2_gfx for Windows")
@@ -13,7 +13,7 @@ set(GUI_WINDOWS_DLLS "")
 foreach(_dll ${_gui_dlls})
   if(NOT EXISTS "${GUI_WINDOWS_DLL_DIR}/${_dll}")
     message(FATAL_ERROR "No ${_dll} in GUI_WINDOWS_DLL_DIR (${GUI_WINDOWS_DLL_DIR}): "
-                        "install libgui-mingw-w64-dev, or build them with the source tree's scripts/windows.")
+                        "install libgui-mingw-w64-dev (or build them with scripts/windows)")
   endif()
   list(APPEND GUI_WINDOWS_DLLS "${GUI_WINDOWS_DLL_DIR}/${_dll}")
 endforeach()

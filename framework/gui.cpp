@@ -106,6 +106,21 @@ constexpr const char* PAD_PREFIXO = "Pad";
 // out in several batches.
 constexpr int FAIXAS_MAX = 512;
 
+// A triangle may instead go to the renderer as one polygon, only on a
+// rasteriser known to sample at pixel centres with at least 8 sub-pixel
+// bits, and only when every row's span is proven to be what the polygon
+// covers there: each pixel centre at least GEO_MARGEM inside or outside the
+// polygon's sides. Far coordinates and steep sides stay on rectangles.
+#ifndef __EMSCRIPTEN__
+constexpr const char* RASTERIZADORES_EXATOS[] = {"llvmpipe"};
+constexpr unsigned int GL_NOME_RENDERER = 0x1F01;  // GL_RENDERER
+#endif
+constexpr double GEO_MARGEM = 0.125;
+constexpr int GEO_LIMITE = 4096;      // largest |coordinate| of a polygon
+constexpr int GEO_INCLINACAO = 16;    // largest |dx| / dy of a side
+constexpr int GEO_VERTICES = 6;
+constexpr int MEMO_MAX = 32;          // proven polygons kept, the oldest replaced first
+
 // Video drivers that show nothing. SDL falls back to them when no display
 // can be opened; they are accepted only when asked for by name.
 constexpr const char* DRIVERS_SEM_TELA[] = {"offscreen", "dummy"};
@@ -156,6 +171,13 @@ struct Aresta {
     int x1, y1, x2, y2;
 };
 
+// A triangle's cut vertices and the polygon proven to paint its rows.
+struct Lembrado {
+    Sint16 vx[3], vy[3];
+    int nv;
+    SDL_FPoint p[GEO_VERTICES];
+};
+
 /* ---- Module state ------------------------------------------------------ */
 
 SDL_Renderer* ren = nullptr;  // the window's renderer; set once at start-up
@@ -166,6 +188,10 @@ int nwavs = 0;                // entries of wavs in use
 int t1 = 0;                   // tick count at the previous time reading
 Pad pads[MAX_PADS] = {};      // open controllers; ctl null for a free slot
 SDL_Rect faixas[FAIXAS_MAX];  // a triangle's rows, runs of equal spans merged
+int geometria = -1;           // 1 on a rasteriser a polygon is exact on, 0 not, -1 not yet known
+Lembrado memo[MEMO_MAX] = {}; // recent proven polygons; a game draws the same ones each frame
+int nmemo = 0;                // entries of memo in use
+int memo_prox = 0;            // the entry replaced next
 #ifdef __EMSCRIPTEN__
 int primeiro = 1;             // the browser's first frame is still to come
 int espera = 0;               // the page holds the game at its first frame until a gesture
@@ -202,6 +228,13 @@ void falha_no_inicio(const char* msg);     // print a start-up message with SDL'
 int arestas_de(const Sint16* vx, const Sint16* vy, Aresta* a);  // a polygon's slanted edges
 Uint32 cruza(const Aresta& a, int y);      // where row y crosses an edge, 16.16
 Sint16 arredonda(Uint32 v);                // a 16.16 value to the nearest column
+int rasterizador_exato();                  // the renderer is GL on a listed rasteriser
+int poligono(const Sint16* vx, const Sint16* vy, int n, SDL_Vertex* v);
+                                           // the polygon covering faixas[0..n), or 0
+int linhas_de(const Sint16* vx, const Sint16* vy, int* lotes);
+                                           // a triangle's rows into faixas; their count
+int lembra(const Sint16* vx, const Sint16* vy, SDL_Vertex* v);  // a remembered polygon, or 0
+void guarda(const Sint16* vx, const Sint16* vy, const SDL_Vertex* v, int nv);
 void texto_cortado(Sint16 x, Sint16 y, String txt, size_t n, Uint8 r, Uint8 g, Uint8 b);
                                            // the first n bytes of txt, as stringRGBA draws them
 
@@ -559,6 +592,197 @@ Sint16 arredonda(Uint32 v) {
     return corta(static_cast<Uint32>(c));
 }
 
+#ifdef _WIN32
+#define GUI_GL_CHAMADA __stdcall
+#else
+#define GUI_GL_CHAMADA
+#endif
+// glGetString is called through the pointer SDL looks up; clang's check of
+// a callee's type would need the C++ sanitizer runtime in C games too.
+#ifdef __clang__
+#define GUI_CHAMADA_GL_SEM_CHECAGEM __attribute__((no_sanitize("function")))
+#else
+#define GUI_CHAMADA_GL_SEM_CHECAGEM
+#endif
+
+// Asked once the renderer exists: SDL's GL renderers, and GL's renderer
+// string names the rasteriser. Other renderers (and the browser, whose
+// WebGL hides it) keep the rectangles.
+GUI_CHAMADA_GL_SEM_CHECAGEM int rasterizador_exato() {
+#ifdef __EMSCRIPTEN__
+    return 0;
+#else
+    SDL_RendererInfo info = {};
+    if (SDL_GetRendererInfo(ren, &info) != 0 || info.name == nullptr) return 0;
+    if (SDL_strcmp(info.name, "opengl") != 0 && SDL_strcmp(info.name, "opengles2") != 0) return 0;
+    if (SDL_GL_GetCurrentContext() == nullptr) return 0;
+    using LeTexto = const unsigned char*(GUI_GL_CHAMADA*)(unsigned int);
+    const auto le = reinterpret_cast<LeTexto>(SDL_GL_GetProcAddress("glGetString"));
+    if (le == nullptr) return 0;
+    const char* gl = reinterpret_cast<const char*>(le(GL_NOME_RENDERER));
+    if (gl == nullptr) return 0;
+    for (const char* r : RASTERIZADORES_EXATOS)
+        if (SDL_strncmp(gl, r, SDL_strlen(r)) == 0) return 1;
+    return 0;
+#endif
+}
+
+// x of the line through p and q at height y.
+double na_altura(const SDL_FPoint& p, const SDL_FPoint& q, double y) {
+    return p.x + (static_cast<double>(q.x) - p.x) * (y - p.y) / (static_cast<double>(q.y) - p.y);
+}
+
+// x of a side (two or three points from the top down) at height y.
+double no_lado(const SDL_FPoint* l, int n, double y) {
+    if (n == 3 && y > l[1].y) return na_altura(l[1], l[2], y);
+    return na_altura(l[0], l[1], y);
+}
+
+// The triangle's sides in pixel space, where row y's centre is y + 0.5:
+// the library paints column c when c + 0.5 lies right of its left edge
+// line at row y and left of its right edge line plus one, so each side is
+// its edge line moved down half a row (the right one also a column right),
+// then sideways to the middle of the shifts that keep every row's pixel
+// centres GEO_MARGEM from it (that takes the library's rounding ties out).
+// The polygon is cut a quarter row above the top row's centre and below
+// the bottom row's; then every row of faixas[0..n) is checked against it.
+int poligono(const Sint16* vx, const Sint16* vy, int n, SDL_Vertex* v) {
+    for (int i = 0; i < 3; i++)
+        if (SDL_abs(vx[i]) > GEO_LIMITE || SDL_abs(vy[i]) > GEO_LIMITE) return 0;
+    int o[3] = {0, 1, 2};  // top, middle, bottom
+    for (int i = 0; i < 2; i++)
+        for (int j = 0; j < 2 - i; j++)
+            if (vy[o[j]] > vy[o[j + 1]]) {
+                const int t = o[j];
+                o[j] = o[j + 1];
+                o[j + 1] = t;
+            }
+    const int ax = vx[o[0]], ay = vy[o[0]], bx = vx[o[1]], by = vy[o[1]];
+    const int cx = vx[o[2]], cy = vy[o[2]];
+    const long long giro = static_cast<long long>(bx - ax) * (cy - ay) -
+                           static_cast<long long>(cx - ax) * (by - ay);
+    if (giro == 0 || cy == ay) return 0;
+    // Each side from the top down; the middle vertex on the side it bends.
+    const SDL_Point todos[3] = {{ax, ay}, {bx, by}, {cx, cy}};
+    const SDL_Point longo[2] = {{ax, ay}, {cx, cy}};
+    const SDL_Point* lados[2] = {giro < 0 ? todos : longo, giro < 0 ? longo : todos};
+    SDL_FPoint l[2][3];
+    int nl[2] = {};
+    for (int s = 0; s < 2; s++) {
+        const int m = lados[s] == todos ? 3 : 2;
+        const float dx = s == 0 ? 0.0f : 1.0f;
+        for (int i = 0; i < m; i++) {
+            // A horizontal end of the bent side is not part of it.
+            if (m == 3 && i == 0 && todos[0].y == todos[1].y) continue;
+            if (m == 3 && i == 2 && todos[1].y == todos[2].y) continue;
+            l[s][nl[s]++] = {static_cast<float>(lados[s][i].x) + dx,
+                             static_cast<float>(lados[s][i].y) + 0.5f};
+        }
+        for (int i = 0; i + 1 < nl[s]; i++)
+            if (SDL_fabsf(l[s][i + 1].x - l[s][i].x) >
+                GEO_INCLINACAO * (l[s][i + 1].y - l[s][i].y))
+                return 0;
+    }
+    // The shifts each row allows each side; the middle of what all allow.
+    double de[2] = {-1.0, -1.0}, ate[2] = {1.0, 1.0};
+    for (int k = 0; k < n; k++) {
+        const double borda[2] = {faixas[k].x - 0.5, faixas[k].x + faixas[k].w - 0.5};
+        for (int y = faixas[k].y; y < faixas[k].y + faixas[k].h; y++)
+            for (int s = 0; s < 2; s++) {
+                const double x = no_lado(l[s], nl[s], y + 0.5);
+                de[s] = SDL_max(de[s], borda[s] + GEO_MARGEM - x);
+                ate[s] = SDL_min(ate[s], borda[s] + 1.0 - GEO_MARGEM - x);
+            }
+    }
+    for (int s = 0; s < 2; s++) {
+        if (de[s] > ate[s]) return 0;
+        const float d = static_cast<float>((de[s] + ate[s]) / 2);
+        for (int i = 0; i < nl[s]; i++) l[s][i].x += d;
+    }
+    const float topo = static_cast<float>(ay) + 0.25f, base = static_cast<float>(cy) + 0.75f;
+    const SDL_FPoint te = {static_cast<float>(no_lado(l[0], nl[0], topo)), topo};
+    const SDL_FPoint td = {static_cast<float>(no_lado(l[1], nl[1], topo)), topo};
+    const SDL_FPoint be = {static_cast<float>(no_lado(l[0], nl[0], base)), base};
+    const SDL_FPoint bd = {static_cast<float>(no_lado(l[1], nl[1], base)), base};
+    if (!(te.x < td.x && be.x < bd.x)) return 0;
+    // Clockwise on screen: top, right side down, bottom, left side up.
+    SDL_FPoint e[3] = {te, be, be}, d[3] = {td, bd, bd};
+    int ne = 2, nd = 2;
+    if (nl[0] == 3) e[1] = l[0][1], e[2] = be, ne = 3;
+    if (nl[1] == 3) d[1] = l[1][1], d[2] = bd, nd = 3;
+    for (int k = 0; k < n; k++) {
+        const double esq = faixas[k].x - 0.5, dir = faixas[k].x + faixas[k].w - 0.5;
+        for (int y = faixas[k].y; y < faixas[k].y + faixas[k].h; y++) {
+            const double xe = no_lado(e, ne, y + 0.5), xd = no_lado(d, nd, y + 0.5);
+            if (xe - esq < GEO_MARGEM || esq + 1.0 - xe < GEO_MARGEM ||
+                xd - dir < GEO_MARGEM || dir + 1.0 - xd < GEO_MARGEM)
+                return 0;
+        }
+    }
+    int nv = 0;
+    for (int i = 0; i < nd; i++) v[nv++].position = d[i];
+    for (int i = ne - 1; i >= 0; i--) v[nv++].position = e[i];
+    return nv;
+}
+
+// The rows of SDL2_gfx's filled triangle, runs of rows with the same span
+// merged into one rectangle of faixas; a full faixas goes to the renderer
+// and sets *lotes. No rows (all vertices on one row) gives 0.
+int linhas_de(const Sint16* vx, const Sint16* vy, int* lotes) {
+    Aresta a[3];
+    const int na = arestas_de(vx, vy, a);
+    if (na == 0) return 0;
+    const int topo = SDL_min(vy[0], SDL_min(vy[1], vy[2]));
+    const int base = SDL_max(vy[0], SDL_max(vy[1], vy[2]));
+    int n = 0;
+    for (int y = topo; y <= base; y++) {
+        // A row meets exactly two edges: those it lies in from the upper
+        // end down, and on the bottom row those that end there.
+        Uint32 p[2] = {};
+        int k = 0;
+        for (int i = 0; i < na && k < 2; i++)
+            if ((y >= a[i].y1 && y < a[i].y2) || (y == base && y > a[i].y1 && y <= a[i].y2))
+                p[k++] = cruza(a[i], y);
+        // The library sorts the two by their difference read as int.
+        const int troca = static_cast<Sint32>(p[0] - p[1]) > 0;
+        const int xa = arredonda(p[troca] + 1), xb = arredonda(p[1 - troca] - 1);
+        const int x = SDL_min(xa, xb), w = SDL_abs(xb - xa) + 1;
+        if (n > 0 && faixas[n - 1].x == x && faixas[n - 1].w == w &&
+            faixas[n - 1].y + faixas[n - 1].h == y) {
+            faixas[n - 1].h++;
+            continue;
+        }
+        if (n == FAIXAS_MAX) {
+            SDL_RenderFillRects(ren, faixas, n);
+            n = 0;
+            *lotes = 1;
+        }
+        faixas[n++] = {x, y, w, 1};
+    }
+    return n;
+}
+
+int lembra(const Sint16* vx, const Sint16* vy, SDL_Vertex* v) {
+    for (int i = 0; i < nmemo; i++) {
+        const Lembrado& m = memo[i];
+        if (SDL_memcmp(m.vx, vx, sizeof m.vx) != 0 || SDL_memcmp(m.vy, vy, sizeof m.vy) != 0)
+            continue;
+        for (int k = 0; k < m.nv; k++) v[k].position = m.p[k];
+        return m.nv;
+    }
+    return 0;
+}
+
+void guarda(const Sint16* vx, const Sint16* vy, const SDL_Vertex* v, int nv) {
+    Lembrado& m = memo[memo_prox];
+    SDL_memcpy(m.vx, vx, sizeof m.vx);
+    SDL_memcpy(m.vy, vy, sizeof m.vy);
+    m.nv = nv;
+    for (int k = 0; k < nv; k++) m.p[k] = v[k].position;
+    memo_prox = (memo_prox + 1) % MEMO_MAX;
+    if (nmemo < MEMO_MAX) nmemo++;
+}
+
 // Cell by cell, stopping at a cell that fails as stringRGBA does. Kept out
 // of line so that tela_texto's usual path stays as light as stringRGBA.
 [[gnu::noinline]] void texto_cortado(Sint16 x, Sint16 y, String txt, size_t n,
@@ -593,43 +817,42 @@ void tela_circ(int x, int y, int raio, double r, double g, double b) {
 // with the library's arithmetic, runs of rows with the same span become one
 // rectangle, and the rectangles go to the renderer together. A horizontal
 // line is a one-row rectangle to SDL, so the pixels are the same on every
-// renderer. The settings are made even when no row has a span.
+// renderer. Where poligono proves a polygon covers exactly those rows, on a
+// rasteriser listed as exact, the polygon goes instead. The settings are
+// made even when no row has a span.
 void tela_triang(int x1, int y1, int x2, int y2, int x3, int y3,
                  double r, double g, double b) {
     const Sint16 vx[3] = {corta(x1), corta(x2), corta(x3)};
     const Sint16 vy[3] = {corta(y1), corta(y2), corta(y3)};
+    const SDL_Color cor = {canal(r), canal(g), canal(b), 255};
     SDL_SetRenderDrawBlendMode(ren, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(ren, canal(r), canal(g), canal(b), 255);
-    Aresta a[3];
-    const int na = arestas_de(vx, vy, a);
-    if (na == 0) return;
-    const int topo = SDL_min(vy[0], SDL_min(vy[1], vy[2]));
-    const int base = SDL_max(vy[0], SDL_max(vy[1], vy[2]));
-    int n = 0;
-    for (int y = topo; y <= base; y++) {
-        // A row meets exactly two edges: those it lies in from the upper
-        // end down, and on the bottom row those that end there.
-        Uint32 p[2] = {};
-        int k = 0;
-        for (int i = 0; i < na && k < 2; i++)
-            if ((y >= a[i].y1 && y < a[i].y2) || (y == base && y > a[i].y1 && y <= a[i].y2))
-                p[k++] = cruza(a[i], y);
-        // The library sorts the two by their difference read as int.
-        const int troca = static_cast<Sint32>(p[0] - p[1]) > 0;
-        const int xa = arredonda(p[troca] + 1), xb = arredonda(p[1 - troca] - 1);
-        const int x = SDL_min(xa, xb), w = SDL_abs(xb - xa) + 1;
-        if (n > 0 && faixas[n - 1].x == x && faixas[n - 1].w == w &&
-            faixas[n - 1].y + faixas[n - 1].h == y) {
-            faixas[n - 1].h++;
-            continue;
-        }
-        if (n == FAIXAS_MAX) {
+    SDL_SetRenderDrawColor(ren, cor.r, cor.g, cor.b, cor.a);
+    SDL_Vertex v[GEO_VERTICES];
+    int nv = geometria == 1 ? lembra(vx, vy, v) : 0;
+    if (nv == 0) {
+        int lotes = 0;
+        const int n = linhas_de(vx, vy, &lotes);
+        if (n == 0) return;
+        if (geometria < 0 && ren != nullptr) geometria = rasterizador_exato();
+        nv = geometria == 1 && !lotes ? poligono(vx, vy, n, v) : 0;
+        if (nv == 0) {
             SDL_RenderFillRects(ren, faixas, n);
-            n = 0;
+            return;
         }
-        faixas[n++] = {x, y, w, 1};
+        guarda(vx, vy, v, nv);
     }
-    SDL_RenderFillRects(ren, faixas, n);
+    // A fan from the first vertex; the polygon is convex.
+    int ind[3 * (GEO_VERTICES - 2)];
+    for (int i = 0; i < nv; i++) {
+        v[i].color = cor;
+        v[i].tex_coord = {0.0f, 0.0f};
+    }
+    for (int i = 0; i + 2 < nv; i++) {
+        ind[3 * i] = 0;
+        ind[3 * i + 1] = i + 1;
+        ind[3 * i + 2] = i + 2;
+    }
+    SDL_RenderGeometry(ren, nullptr, v, nv, ind, 3 * (nv - 2));
 }
 
 // Text that ends before the pen's last x goes to stringRGBA whole; longer

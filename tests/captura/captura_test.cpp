@@ -251,6 +251,12 @@ TEST(Captura, JogoQueDormeAteOProximoTique) {
         }
         EXPECT_NE(le_arquivo(tmp.dir + "/" + modo + "0/a.png"), le_arquivo(tmp.dir + "/" + modo + "0/b.png"));
     }
+    // Programs the game starts inherit the preload, not the clock: their
+    // sleeps take real time.
+    auto f = captura({"--saida", tmp.dir + "/filhos", "-e", "frame 3 shot a", "--", JOGO_RITMO, "filhos"});
+    ASSERT_EQ(f.status, 0) << processo::descreve(f);
+    EXPECT_EQ(le_arquivo(tmp.dir + "/filhos/saida.txt").rfind("B\nA\nquadro 1 tique 0\n", 0), 0u)
+        << le_arquivo(tmp.dir + "/filhos/saida.txt");
     auto r = captura({"--saida", tmp.dir + "/ocupado", "--limite", "5", "-e", "frame 3 shot a", "--", JOGO_RITMO,
                       "ocupado"});
     EXPECT_EQ(r.status, 3) << processo::descreve(r);

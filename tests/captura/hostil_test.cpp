@@ -160,6 +160,8 @@ TEST_F(Hostil, JogosHostis) {
          16 << 10},
         {"audio.raw removed under the run", "apaga", {"--audio", "disco", "-e", "frame 5 shot x"}, 3,
          {"cannot read the sound " + tmp->dir + "/apaga/saida/.gui-captura-", "audio.raw: No such file or directory"}},
+        {"the sound's descriptor pointed elsewhere", "desvia", {"--audio", "disco", "-e", "frame 30 shot x"}, 3,
+         {"the fixed clock wrote 0.05 s of sound, not the 0.52 s the run lasted"}},
         {"a sound format the fixed clock cannot record", "formato", {"--audio", "disco", "-e", "frame 5 shot x"}, 3,
          {"the fixed clock: SDL_OpenAudioDevice asked for format 0x8010, 1 channels, 22050 Hz; "
           "the fixed clock records S16 stereo 44100 Hz alone"}},

@@ -17,6 +17,8 @@
 //   formato   opens a sound device of 22050 Hz mono in frame 1
 //   apaga     removes the fixed clock's sound file (GUI_RELOGIO_AUDIO) in
 //             frame 3, as another run into the same folder would
+//   desvia    points the descriptor the fixed clock writes its sound
+//             through at /dev/null in frame 3
 // (antiga, fila and formato close the framework's sound device first.)
 //   espera    busy-waits 100 ms on SDL_GetTicks in frame 5
 //   som       plays JOGO_HOSTIL_SOM while frame JOGO_HOSTIL_QUADRO is drawn
@@ -30,6 +32,7 @@
 #include <SDL_mixer.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,6 +48,7 @@ constexpr int QUADRO_MUDA = 10;   // frame at which the window changes
 constexpr int QUADRO_ESPERA = 5;  // frame of the busy wait
 constexpr Uint32 ESPERA_MS = 100;
 constexpr int MAX_JANELAS = 16;   // window ids looked at for its own
+constexpr int MAX_DESCRITORES = 256;
 
 constexpr int LINHAS_FALADOR = 200000;
 constexpr int QUADRO_FALADOR = 3;
@@ -179,6 +183,19 @@ void gui_desenhar() {
     }
     if (modo == "apaga" && quadro == 3) {
         if (const char* a = std::getenv("GUI_RELOGIO_AUDIO")) unlink(a);
+    }
+    if (modo == "desvia" && quadro == 3) {
+        const char* a = std::getenv("GUI_RELOGIO_AUDIO");
+        for (int fd = 3; a != nullptr && fd < MAX_DESCRITORES; fd++) {
+            char b[4096];
+            const std::string link = "/proc/self/fd/" + std::to_string(fd);
+            const ssize_t n = readlink(link.c_str(), b, sizeof b);
+            if (n > 0 && std::string(b, static_cast<size_t>(n)) == a) {
+                const int nulo = open("/dev/null", O_WRONLY);
+                dup2(nulo, fd);
+                close(nulo);
+            }
+        }
     }
     if (modo == "antiga" && quadro == quadro_som) SDL_AtomicSet(&tocando, 1);
     if (modo == "fila" && quadro == quadro_som) {

@@ -8,6 +8,9 @@
 //   relogio  clock_nanosleep (relative), on SDL_GetTicks
 //   std      std::this_thread::sleep_for, on SDL_GetTicks
 //   ocupado  reads SDL_GetTicks again and again, without sleeping
+//   filhos   as delay, and first runs two programs that sleep 2 s and 1 s,
+//            then print A and B: the order shows that their sleeps took
+//            real time
 // Each frame it prints "quadro N tique T": the frame and the clock it drew.
 // It ends on Escape or a close request, or after LIMITE_QUADROS frames.
 #include <SDL.h>
@@ -16,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -61,6 +65,11 @@ int main(int argc, char** argv) {
     if (r == nullptr) {
         std::printf("no window: %s\n", SDL_GetError());
         return 1;
+    }
+    if (std::strcmp(modo, "filhos") == 0) {
+        std::fflush(stdout);
+        if (std::system("(sleep 2; echo A) & (sleep 1; echo B) & wait") != 0) std::printf("no shell\n");
+        modo = "delay";
     }
     Uint64 proximo = 0;
     bool fim = false;

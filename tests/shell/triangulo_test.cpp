@@ -1,7 +1,10 @@
 // tela_triang against SDL2_gfx's filledTrigonRGBA on the same renderer:
 // the same pixels and the same renderer settings afterwards, over a table
 // of edge cases and a random sweep (seed printed; GUI_SEMENTE repeats one).
+// Calls of SDL_RenderGeometry are counted, so the cases are known to reach
+// the polygon path where the rasteriser allows it.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <SDL2_gfxPrimitives.h>
 #include <gtest/gtest.h>
 #include <gui.h>
@@ -18,8 +21,38 @@
 #include "tela.h"
 
 namespace {
+int poligonos = 0;  // SDL_RenderGeometry calls so far
+}
+
+// Seen before libSDL2's own by the framework linked into this program.
+extern "C" int SDL_RenderGeometry(SDL_Renderer* r, SDL_Texture* t, const SDL_Vertex* v, int nv,
+                                  const int* ind, int ni) {
+    using Real = int (*)(SDL_Renderer*, SDL_Texture*, const SDL_Vertex*, int, const int*, int);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "SDL_RenderGeometry"));
+    poligonos++;
+    return real(r, t, v, nv, ind, ni);
+}
+
+namespace {
 
 constexpr tela::Cor FUNDO{40, 60, 80};
+
+// The GL renderer string, or "" on a renderer without GL.
+std::string rasterizador() {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(tela::renderer(), &info);
+    if (SDL_GL_GetCurrentContext() == nullptr || (std::string(info.name) != "opengl" &&
+                                                  std::string(info.name) != "opengles2"))
+        return "";
+    using LeTexto = const unsigned char* (*)(unsigned int);
+    const auto le = reinterpret_cast<LeTexto>(SDL_GL_GetProcAddress("glGetString"));
+    const auto* s = le != nullptr ? le(0x1F01) : nullptr;
+    return s != nullptr ? reinterpret_cast<const char*>(s) : "";
+}
+
+bool llvmpipe() {
+    return rasterizador().rfind("llvmpipe", 0) == 0;
+}
 
 struct Triangulo {
     int x1, y1, x2, y2, x3, y3;
@@ -197,12 +230,13 @@ TEST_F(Triangulos, VarreduraAleatoria) {
     const unsigned semente = s != nullptr ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : rd();
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(tela::renderer(), &info);
-    std::printf("random sweep on the %s renderer, seed %u (GUI_SEMENTE=%u repeats it)\n",
-                info.name, semente, semente);
+    std::printf("random sweep on the %s renderer (%s), seed %u (GUI_SEMENTE=%u repeats it)\n",
+                info.name, rasterizador().c_str(), semente, semente);
+    const int poligonos_antes = poligonos;
     std::mt19937 g(semente);
     auto entre = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(g); };
     auto sorteia = [&]() -> Triangulo {
-        switch (entre(0, 6)) {
+        switch (entre(0, 7)) {
         case 0: {  // window-sized
             return {entre(-50, 850), entre(-50, 650), entre(-50, 850), entre(-50, 650),
                     entre(-50, 850), entre(-50, 650)};
@@ -231,10 +265,17 @@ TEST_F(Triangulos, VarreduraAleatoria) {
             return {x, y, entre(-32768, 32767), entre(-32768, 32767), entre(-32768, 32767),
                     entre(-32768, 32767)};
         }
-        default: {  // past 16 bits: the same cut to 16 bits
+        case 6: {  // past 16 bits: the same cut to 16 bits
             auto longe = [&](int v) { return v + entre(-3, 3) * 65536; };
             return {longe(entre(-100, 900)), longe(entre(-100, 700)), longe(entre(-32768, 32767)),
                     longe(entre(-100, 700)), longe(entre(-100, 900)), longe(entre(-32768, 32767))};
+        }
+        default: {  // roofs: sides of slope p / q with q up to 4, flat base or top
+            const int q = entre(1, 4), t = entre(1, 40 / q), a = q * t;
+            const int x = entre(-40, 840), y = entre(-40, 640);
+            const int u = entre(0, 2 * q) * t, v = entre(0, 2 * q) * t;
+            if (entre(0, 1)) return {x, y, x - u, y + a, x + v, y + a};
+            return {x - u, y, x + v, y, x, y + a};
         }
         }
     };
@@ -258,6 +299,35 @@ TEST_F(Triangulos, VarreduraAleatoria) {
             ADD_FAILURE() << "seed " << semente << ": only together:" << lista << "\n" << compara(ts);
             falhas++;
         }
+    }
+    std::printf("%d of %d triangles went as polygons\n", poligonos - poligonos_antes,
+                QUADROS * POR_QUADRO);
+}
+
+// On a rasteriser a polygon is exact on, the game's roof and shapes like
+// it go as one polygon (so the comparisons above cover that path), and a
+// shape whose rows it cannot cover with a margin does not.
+TEST_F(Triangulos, PoligonoSoOndeProvado) {
+    const bool exato = llvmpipe();
+    const struct {
+        const char* nome;
+        Triangulo t;
+        bool poligono;
+    } casos[] = {
+        {"roof", {15, 0, 0, 30, 30, 30}, exato},
+        {"roof in the window", {415, 300, 400, 330, 430, 330}, exato},
+        {"right-angled", {100, 100, 100, 200, 150, 200}, exato},
+        {"collinear", {0, 0, 5, 5, 10, 10}, false},
+        {"one row", {10, 50, 100, 50, 60, 50}, false},
+        {"thin sliver", {300, 10, 301, 590, 302, 10}, false},
+        {"past 4096", {-5000, 100, 400, 300, 200, 500}, false},
+    };
+    for (const auto& c : casos) {
+        const int antes = poligonos;
+        tela_triang(c.t.x1, c.t.y1, c.t.x2, c.t.y2, c.t.x3, c.t.y3, 1, 1, 1);
+        EXPECT_EQ(poligonos - antes, c.poligono ? 1 : 0)
+            << c.nome << " on " << (exato ? "llvmpipe" : "'" + rasterizador() + "'");
+        EXPECT_EQ(compara({c.t}), "") << c.nome;
     }
 }
 

@@ -99,11 +99,11 @@ Options:
                       the sleeps pass the end of the current one, and a
                       present ends it), so a game that waits for its next
                       tick runs, the same on every run. SDL's, the GL
-                      stack's and other threads' sleeps keep the real
-                      clock. A game that busy-waits on the clock without
-                      sleeping or presenting never sees it move: the run
-                      fails with "no frame N within S s: the game
-                      busy-waits on the clock";
+                      stack's, other threads' and the programs the game
+                      starts keep the real clock. A game that busy-waits
+                      on the clock without sleeping or presenting never
+                      sees it move: the run fails with "no frame N within
+                      S s: the game busy-waits on the clock";
                       real: wall-clock times, no frame numbers
   --fps N             frames per second of the fixed clock (1 to 1000; 60)
   --audio silencio|disco   silent (default) or its sound to audio.wav (at

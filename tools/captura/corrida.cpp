@@ -780,6 +780,7 @@ bool inicia_jogo() {
         if (op->fixo) {
             const int c = dup(par[1]);  // without close-on-exec
             setenv(relogio::ENV_CANAL, std::to_string(c).c_str(), 1);
+            setenv(relogio::ENV_JOGO, std::to_string(getpid()).c_str(), 1);  // exec keeps the pid
             setenv(relogio::ENV_PARAR, "1", 1);
             setenv(relogio::ENV_FPS, std::to_string(op->fps).c_str(), 1);
             precarrega(relogio_so, "the fixed clock");

@@ -17,6 +17,9 @@ namespace relogio {
 constexpr const char* ENV_FPS = "GUI_RELOGIO_FPS";      // clock frames per second
 constexpr const char* ENV_CANAL = "GUI_RELOGIO_CANAL";  // descriptor of the socket to the driver
 constexpr const char* ENV_PARAR = "GUI_RELOGIO_PARAR";  // first frame to stop at
+// The game's pid: only its sleeps move the clock, not those of the programs
+// it starts, which inherit the preload.
+constexpr const char* ENV_JOGO = "GUI_RELOGIO_JOGO";
 // A file the clock writes the game's audio into as raw PCM (the device's own
 // format), one frame's worth of samples per frame presented.
 constexpr const char* ENV_AUDIO = "GUI_RELOGIO_AUDIO";

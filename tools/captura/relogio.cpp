@@ -11,7 +11,8 @@
 // it was drawn in. So a short pause per frame (the gui framework's 1 ms)
 // changes nothing, and a game that waits for its next tick gets there. The
 // sleeps SDL, the GL stack or the sound libraries make on their own (SDL's
-// vsync pacing) and those of other threads keep the real clock, as do
+// vsync pacing), those of other threads and of programs the game starts
+// (GUI_RELOGIO_JOGO names the game's pid) keep the real clock, as do
 // absolute clock_nanosleep, clock_gettime and gettimeofday.
 //
 //   GUI_RELOGIO_FPS    clock frames per second (default 60, at most 1000):
@@ -67,6 +68,7 @@ Uint64 fps = FPS_PADRAO;
 int canal = -1;     // socket to the driver, -1 when none
 Uint64 parar = 0;   // frame after which to stop; 0 for none
 Uint64 quadros = 0; // frames presented so far
+Uint64 jogo = 0;    // the game's pid (GUI_RELOGIO_JOGO), 0 when not given
 // The clock: whole frames of time gone (presents and sleeps), and the sleeps
 // since the last frame's start, in units of 1/(FPS * 1e9) s: a frame is
 // QUADRO_UNIDADES of them.
@@ -121,6 +123,7 @@ Uint64 numero(const char* nome, Uint64 padrao) {
 void configura() {
     if (configurado) return;
     configurado = true;
+    jogo = numero(relogio::ENV_JOGO, 0);
     fps = numero(relogio::ENV_FPS, FPS_PADRAO);
     if (fps == 0 || fps > relogio::FPS_MAX) fps = FPS_PADRAO;
     const Uint64 c = numero(relogio::ENV_CANAL, static_cast<Uint64>(-1));
@@ -177,7 +180,9 @@ const char* const ALHEIAS[] = {
 // the C++ library on its behalf) in its main thread, from where the call
 // returns to.
 bool do_jogo(const void* retorno) {
+    configura();
     if (syscall(SYS_gettid) != getpid()) return false;
+    if (jogo != 0 && static_cast<Uint64>(getpid()) != jogo) return false;  // a program the game started
     Dl_info info;
     if (dladdr(retorno, &info) == 0) return false;
     const char* nome = info.dli_fname != nullptr ? info.dli_fname : "";
