@@ -509,6 +509,9 @@ void quadro_navegador() {
                 if (e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED) trata_evento(e);
             return;
         }
+        // A gamepad's press that started the page is none of the game's.
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONUP);
         espera = 0;
         t1 = static_cast<int>(SDL_GetTicks());
     }
