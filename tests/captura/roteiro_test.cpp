@@ -264,17 +264,20 @@ TEST(Roteiro, NomeDeFotoRepetidoRecusado) {
 }
 
 // The GIF: a picture every FPS / gif-fps frames from frame 1, each frame
-// once (frame 1 is not taken twice), and a bound on their number.
+// once (frame 1 is not taken twice), each shown for that step, and a bound
+// on their number.
 TEST(Roteiro, QuadrosDoGif) {
     struct Caso {
         int fps, gif_fps;
         long fim;
         std::vector<long> quadros;
+        int atraso_cs;
     } casos[] = {
-        {60, 60, 4, {1, 2, 3, 4}},
-        {60, 100, 3, {1, 2, 3}},
-        {60, 10, 13, {1, 6, 12}},
-        {60, 20, 1, {1}},
+        {60, 60, 4, {1, 2, 3, 4}, 2},
+        {60, 100, 3, {1, 2, 3}, 2},
+        {60, 10, 13, {1, 6, 12}, 10},
+        {60, 20, 1, {1}, 5},
+        {30, 7, 9, {1, 4, 8}, 13},
     };
     for (const Caso& c : casos) {
         const roteiro::Relogio relogio = {true, c.fps};
@@ -285,6 +288,7 @@ TEST(Roteiro, QuadrosDoGif) {
         for (const Evento& e : p.eventos)
             if (e.tipo == Tipo::GIF) gif.push_back(static_cast<long>(e.quando));
         EXPECT_EQ(gif, c.quadros) << c.fps << "/" << c.gif_fps;
+        EXPECT_EQ(p.gif_atraso_cs, c.atraso_cs) << c.fps << "/" << c.gif_fps;
     }
     roteiro::Plano p;
     const std::string erro = roteiro::planeja(le({"frame 10000000 end"}, FIXO), FIXO, 60, &p);

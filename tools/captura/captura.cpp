@@ -5,7 +5,7 @@
 //
 // This file reads the command line and checks everything it names before
 // the run; roteiro.cpp reads the timeline, corrida.cpp plays it, imagem.cpp
-// and gif.h write and compare the pictures.
+// and gif.cpp write and compare the pictures.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -55,7 +55,6 @@ constexpr const char* SAIDA_JOGO = "saida.txt";
 constexpr const char* AUDIO = "audio.wav";
 // The run's private folder inside the output folder, removed at its end.
 constexpr const char* TEMPORARIO = "/.gui-captura-XXXXXX";
-constexpr size_t AUDIO_COMPARA_BYTES = size_t{1} << 20;  // read at once when comparing sound
 
 constexpr const char* AJUDA = R"(usage: gui-captura --saida DIR [options] [--] GAME [ARGS...]
 
@@ -347,57 +346,6 @@ void confere_mascara(const std::string& caminho, const corrida::Opcoes& s) {
     if (!imagem::le_png(caminho, &m, &porque)) erro_uso("cannot read the mask " + caminho + ": " + porque);
 }
 
-// The run's audio.wav against the reference's, sample for sample, read a
-// piece at a time; true when they match or there is no reference audio.
-bool compara_audio(const std::string& saida, const std::string& esperado) {
-    const std::string ref = esperado + "/" + AUDIO, wav_ = saida + "/" + AUDIO;
-    struct stat st;
-    if (stat(ref.c_str(), &st) != 0) return true;
-    std::ifstream fa(wav_, std::ios::binary), fb(ref, std::ios::binary);
-    std::string ha(wav::CABECALHO, '\0'), hb(wav::CABECALHO, '\0');
-    fa.read(&ha[0], static_cast<std::streamsize>(ha.size()));
-    fb.read(&hb[0], static_cast<std::streamsize>(hb.size()));
-    const wav::Formato x = wav::le_cabecalho(ha), y = wav::le_cabecalho(fb ? hb : std::string());
-    if (!y.ok || y.freq != x.freq || y.canais != x.canais || y.bits != x.bits) {
-        std::fprintf(stderr, "audio: DIFFERS: %s is not a WAV of the run's format (%u Hz, %u channels, 16 bits)\n",
-                     ref.c_str(), x.freq, x.canais);
-        return false;
-    }
-    const size_t bloco = static_cast<size_t>(x.canais) * 2;
-    std::vector<char> a(AUDIO_COMPARA_BYTES), b(AUDIO_COMPARA_BYTES);
-    size_t iguais = 0, na = 0, nb = 0;  // bytes of samples equal so far; of each file
-    for (;;) {
-        fa.read(a.data(), static_cast<std::streamsize>(a.size()));
-        fb.read(b.data(), static_cast<std::streamsize>(b.size()));
-        const size_t ka = static_cast<size_t>(fa.gcount()), kb = static_cast<size_t>(fb.gcount());
-        const size_t k = std::min(ka, kb);
-        size_t i = 0;
-        while (i < k && a[i] == b[i]) i++;
-        iguais += i;
-        na += ka;
-        nb += kb;
-        if (i < k) {
-            std::fprintf(stderr, "audio: DIFFERS from %s from %.4f s on (sample frame %zu); the run's is %s\n",
-                         ref.c_str(), static_cast<double>(iguais / bloco) / x.freq, iguais / bloco, wav_.c_str());
-            return false;
-        }
-        if (ka < a.size() || kb < b.size()) break;
-    }
-    // One ended first: the rest of the other, only to say how long it is.
-    for (std::ifstream* f : {&fa, &fb})
-        while (*f) {
-            f->read(a.data(), static_cast<std::streamsize>(a.size()));
-            (f == &fa ? na : nb) += static_cast<size_t>(f->gcount());
-        }
-    if (na == nb) {
-        std::printf("audio: matches %s\n", ref.c_str());
-        return true;
-    }
-    std::fprintf(stderr, "audio: DIFFERS from %s: it lasts %.3f s, the run's %.3f s\n", ref.c_str(),
-                 static_cast<double>(nb / bloco) / x.freq, static_cast<double>(na / bloco) / x.freq);
-    return false;
-}
-
 // The file at caminho, by its real path, is NAME in the output folder
 // (whose real path is saida): an output of that name would replace it.
 bool seria_sobrescrito(const std::string& caminho, const std::string& saida, const std::string& nome) {
@@ -565,6 +513,6 @@ int main(int argc, char** argv) {
     c.tolerancia = op.tolerancia;
     const bool fotos_iguais = imagem::compara(c, fotos);
     // On the real clock the sound follows the machine: it is not compared.
-    const bool audio_igual = !s.disco || !s.fixo || compara_audio(s.saida, op.esperado);
+    const bool audio_igual = !s.disco || !s.fixo || wav::compara(s.saida + "/" + AUDIO, op.esperado + "/" + AUDIO);
     return fotos_iguais && audio_igual ? OK : corrida::DIFERE;
 }

@@ -34,7 +34,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1144,11 +1143,7 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
     entrada_fd = -1;
 
     gif::Gif g;
-    if (!o.gif.empty()) {
-        const double passo = o.fixo ? std::max(1.0, std::round(static_cast<double>(o.fps) / o.gif_fps))
-                                    : 1.0 / o.gif_fps;
-        g.atraso_cs = static_cast<int>(std::lround(o.fixo ? passo * 100 / o.fps : 100.0 / o.gif_fps));
-    }
+    if (!o.gif.empty()) g.atraso_cs = plano.gif_atraso_cs;
     const double fim = plano.fim;
     auto acabou_antes = [&](const Evento& e) {
         falha("the game ended before " + (e.onde.empty() ? std::string("the end of the run") : e.onde) + " (" +

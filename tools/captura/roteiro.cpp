@@ -442,6 +442,7 @@ std::string planeja(const Roteiro& r, const Relogio& c, int gif_fps, Plano* p) {
         // Fixed clock: a picture every passo frames from frame 1, each once.
         const double passo = c.fixo ? std::max(1.0, std::round(static_cast<double>(c.fps) / gif_fps))
                                     : 1.0 / gif_fps;
+        p->gif_atraso_cs = static_cast<int>(std::lround(c.fixo ? passo * 100 / c.fps : 100.0 / gif_fps));
         const double n = std::floor(p->fim / passo + 1e-9) + 1;
         if (n > GIF_MAX)
             return "the GIF would have " + std::to_string(static_cast<long>(n)) + " pictures (at most " +

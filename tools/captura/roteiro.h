@@ -87,6 +87,7 @@ struct Plano {
     std::vector<Evento> eventos;
     double fim = 0;                   // frame or seconds
     int pads = 0;                     // controllers the game is given (1 + the highest used)
+    int gif_atraso_cs = 0;            // hundredths of a second per GIF picture; 0 for no GIF
     std::vector<std::string> avisos;  // lines that will not run, and why
 };
 

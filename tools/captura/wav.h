@@ -1,5 +1,6 @@
 // wav.h -- the 44-byte RIFF header of 16-bit PCM: written by the sound
-// generator and gui-captura, read back by the tests. Header only.
+// generator and gui-captura, read back by the tests (inline, so they need no
+// library); and gui-captura's comparison of two WAV files (wav.cpp).
 #pragma once
 #include <array>
 #include <cstddef>
@@ -62,5 +63,10 @@ inline Formato le_cabecalho(const std::string& b) {
     f.ok = u(20, 2) == 1;
     return f;
 }
+
+// The run's WAV at feito against the reference's at ref, sample for sample,
+// read a piece at a time. Says on standard output that they match, or on
+// standard error where they differ. True when they match or there is no ref.
+bool compara(const std::string& feito, const std::string& ref);
 
 }  // namespace wav
