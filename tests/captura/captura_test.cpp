@@ -468,8 +468,8 @@ TEST(Captura, PadsComOsNomesDoJogo) {
 }
 
 // The tool writes its output folder and nothing else: not its working
-// directory, $HOME, $TMPDIR, the game's folder or the project's docs; names
-// that reach outside are refused before anything is made.
+// directory, $HOME, $TMPDIR, the game's folder or the project's docs.
+// (Names that reach outside are refused before the run: hostil_test's.)
 TEST(Captura, EscreveSoNaPastaDeSaida) {
     processo::Temporario tmp("captura");
     for (const char* d : {"aqui", "casa", "tmp", "ref"}) fs::create_directory(tmp.dir + "/" + d);
@@ -513,48 +513,6 @@ TEST(Captura, EscreveSoNaPastaDeSaida) {
         maior = std::max(maior, std::abs(static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | static_cast<uint8_t>(wav[i + 1]) << 8)));
     EXPECT_GT(maior, 1000) << "the pop is not in the audio";
 
-    // Names with a path in them are refused, and the folder is not made.
-    struct Caso {
-        Args args;
-        std::string mensagem;
-    } casos[] = {
-        {{"-e", "frame 1 shot ../fora"}, "a shot's name is a plain file name"},
-        {{"-e", "frame 1 shot /tmp/fora"}, "a shot's name is a plain file name"},
-        {{"--gif", "../fora.gif"}, "--gif takes a plain file name"},
-        {{"-e", "frame 1 tap Nada"}, "unknown key \"Nada\""},
-        {{"-e", "frame 1 tap Application"}, "unknown key \"Application\""},
-        // Numbers out of range, refused before any use.
-        {{"--fps", "4294967295"}, "--fps takes a whole number from 1 to 1000"},
-        {{"--fps", "4294967357"}, "--fps takes a whole number from 1 to 1000"},
-        {{"--gif", "g", "--gif-fps", "4294967296"}, "--gif-fps takes a whole number from 1 to 100"},
-        {{"--tolerancia", "4294967295"}, "--tolerancia takes a whole number from 0 to 255"},
-        {{"--tela", "99999x99999"}, "--tela is WIDTHxHEIGHT, each from 16 to 8192"},
-        {{"--limite", "1e-300"}, "--limite takes seconds from 1 to 86400"},
-        {{"-e", "at 1e300 shot b"}, "beyond the longest run"},
-        {{"-e", "frame 9223372036854775807 shot b"}, "bad frame number"},
-        {{"-e", "frame 5 drag left 0 0 9 9 2000000000"}, "a drag has at most 10000 steps"},
-        {{"-e", "frame 1 move 2147483647 2147483647"}, "whole-pixel coordinates from -32768 to 32767"},
-        {{"--gif", "g", "-e", "frame 10000000 end"}, "the GIF would have"},
-        // Timelines that are not files, and shots named twice.
-        {{"--roteiro", tmp.dir}, "cannot read the timeline " + tmp.dir + ": not a regular file"},
-        {{"--roteiro", "/dev/zero"}, "cannot read the timeline /dev/zero: not a regular file"},
-        {{"--roteiro", tmp.dir + "/nada"}, "cannot read the timeline " + tmp.dir + "/nada: No such file"},
-        {{"-e", "frame 2 shot a", "-e", "frame 3 shot a"}, "-e 2: the shot \"a\" is taken already at -e 1"},
-        {{"--referencias", "--gif", "g"}, "--referencias writes the references alone"},
-        {{"--gravar", tmp.dir + "/g.roteiro", "-e", "frame 1 shot a"}, "--gravar records a session"},
-        {{"--gravar", tmp.dir + "/g.roteiro", "--relogio", "real"}, "--gravar records a session"},
-        {{"--gravar", tmp.dir}, "--gravar " + tmp.dir + ": not a regular file"},
-        {{"--gravar", tmp.dir + "/nada/g.roteiro"}, "cannot write in " + tmp.dir + "/nada"},
-    };
-    for (const Caso& c : casos) {
-        Args b = {"--saida", tmp.dir + "/nova"};
-        b.insert(b.end(), c.args.begin(), c.args.end());
-        b.insert(b.end(), {"--", SKYRAZER});
-        auto rc = no_dir(b);
-        EXPECT_EQ(rc.status, 2) << processo::descreve(rc);
-        EXPECT_NE(rc.erro.find(c.mensagem), std::string::npos) << rc.erro;
-        EXPECT_FALSE(fs::exists(tmp.dir + "/nova"));
-    }
     EXPECT_TRUE(arvore(tmp.dir + "/aqui").empty());
 }
 
@@ -591,8 +549,7 @@ TEST(Captura, FalhasDizemPorque) {
     }
 }
 
-// On the real clock times are seconds from the window's appearance; frame
-// numbers are refused.
+// On the real clock times are seconds from the window's appearance.
 TEST(Captura, RelogioReal) {
     processo::Temporario tmp("captura");
     auto r = captura({"--saida", tmp.dir + "/s", "--relogio", "real", "-e", "at 0.2 drag left 10 10 50 50 0.1",
@@ -603,9 +560,6 @@ TEST(Captura, RelogioReal) {
     EXPECT_EQ(p.w, 800) << porque;
     EXPECT_EQ(p.h, 600);
     EXPECT_GT(le_arquivo(tmp.dir + "/s/real.gif").size(), 1000u);
-    auto f = captura({"--saida", tmp.dir + "/s", "--relogio", "real", "-e", "frame 3 shot x", "--", SKYRAZER});
-    EXPECT_EQ(f.status, 2) << processo::descreve(f);
-    EXPECT_NE(f.erro.find("frame numbers need the fixed clock"), std::string::npos) << f.erro;
 }
 
 }  // namespace

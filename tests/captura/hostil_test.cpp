@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -286,12 +287,16 @@ TEST_F(Hostil, MortosNoMeioDaCorrida) {
     }
 }
 
-// Refused before the run (status 2, no game started, the folders left as
-// they were): the output folder as the references' folder, a missing
-// reference folder, a mask that cannot be read; an input at the name of an
-// output (a mask, the timeline, a reference linked into the output folder,
-// the game); a shot that would be another's mask; more sound than audio.wav
-// may hold.
+// Refused before the run: status 2 with the reason, no game started,
+// nothing written (no output folder made, the working folder, HOME and
+// TMPDIR empty, the folders given left as they were). Names that reach
+// outside the output folder, unknown keys, numbers out of range, options
+// that do not go together, timelines and recordings at paths that are no
+// files; the output folder as the references' folder, a missing reference
+// folder, a mask that cannot be read; an input at the name of an output (a
+// mask, the timeline, a reference linked into the output folder, the
+// game); a shot that would be another's mask; more sound than audio.wav
+// may hold. (A read-only output folder is DiscoCheioESoLeitura's.)
 TEST_F(Hostil, RecusadosAntesDaCorrida) {
     const std::string dir = tmp->dir + "/recusa", out = dir + "/out";
     fs::create_directories(dir + "/ref");
@@ -336,14 +341,55 @@ TEST_F(Hostil, RecusadosAntesDaCorrida) {
          "a shot's name has no \".mascara\""},
         {"more sound than audio.wav holds", {"--saida", dir + "/s", "--audio", "disco", "-e", "frame 216000 end"},
          "the run would record 3600 s of sound (at most 3600 s with --audio disco)"},
+        // Names with a path in them, and keys the game never sees.
+        {"a shot's name going up", {"-e", "frame 1 shot ../fora"}, "a shot's name is a plain file name"},
+        {"a shot's name from the root", {"-e", "frame 1 shot /tmp/fora"}, "a shot's name is a plain file name"},
+        {"a GIF's name going up", {"--gif", "../fora.gif"}, "--gif takes a plain file name"},
+        {"an unknown key", {"-e", "frame 1 tap Nada"}, "unknown key \"Nada\""},
+        {"the key Application", {"-e", "frame 1 tap Application"}, "unknown key \"Application\""},
+        // Numbers out of range, refused before any use.
+        {"--fps at 2^32-1", {"--fps", "4294967295"}, "--fps takes a whole number from 1 to 1000"},
+        {"--fps wrapping to 61", {"--fps", "4294967357"}, "--fps takes a whole number from 1 to 1000"},
+        {"--gif-fps at 2^32", {"--gif", "g", "--gif-fps", "4294967296"}, "--gif-fps takes a whole number from 1 to 100"},
+        {"--tolerancia at 2^32-1", {"--tolerancia", "4294967295"}, "--tolerancia takes a whole number from 0 to 255"},
+        {"a huge screen", {"--tela", "99999x99999"}, "--tela is WIDTHxHEIGHT, each from 16 to 8192"},
+        {"a tiny --limite", {"--limite", "1e-300"}, "--limite takes seconds from 1 to 86400"},
+        {"a time beyond any run", {"-e", "at 1e300 shot b"}, "beyond the longest run"},
+        {"the largest frame", {"-e", "frame 9223372036854775807 shot b"}, "bad frame number"},
+        {"a drag of 2e9 steps", {"-e", "frame 5 drag left 0 0 9 9 2000000000"}, "a drag has at most 10000 steps"},
+        {"a move off any screen", {"-e", "frame 1 move 2147483647 2147483647"},
+         "whole-pixel coordinates from -32768 to 32767"},
+        {"a GIF of ten million pictures", {"--gif", "g", "-e", "frame 10000000 end"}, "the GIF would have"},
+        {"frame numbers on the real clock", {"--relogio", "real", "-e", "frame 3 shot x"},
+         "frame numbers need the fixed clock"},
+        // Timelines that are not files, shots named twice, options that do
+        // not go together, recordings that cannot be written.
+        {"the timeline a folder", {"--roteiro", dir}, "cannot read the timeline " + dir + ": not a regular file"},
+        {"the timeline a device", {"--roteiro", "/dev/zero"}, "cannot read the timeline /dev/zero: not a regular file"},
+        {"no timeline", {"--roteiro", dir + "/nada"}, "cannot read the timeline " + dir + "/nada: No such file"},
+        {"a shot named twice", {"-e", "frame 2 shot a", "-e", "frame 3 shot a"},
+         "-e 2: the shot \"a\" is taken already at -e 1"},
+        {"references with a GIF", {"--referencias", "--gif", "g"}, "--referencias writes the references alone"},
+        {"a recording with a timeline", {"--gravar", dir + "/g.roteiro", "-e", "frame 1 shot a"},
+         "--gravar records a session"},
+        {"a recording on the real clock", {"--gravar", dir + "/g.roteiro", "--relogio", "real"},
+         "--gravar records a session"},
+        {"a recording into a folder", {"--gravar", dir}, "--gravar " + dir + ": not a regular file"},
+        {"a recording in no folder", {"--gravar", dir + "/nada/g.roteiro"}, "cannot write in " + dir + "/nada"},
     };
+    for (const char* d : {"aqui", "casa", "tmp"}) fs::create_directories(dir + "/" + d);
+    const std::vector<std::string> antes_dir = arquivos(dir);
     for (const Caso& c : casos) {
+        // Without a --saida of its own, a case would make dir/s.
         Args a = c.args;
+        if (std::find(a.begin(), a.end(), "--saida") == a.end()) a.insert(a.begin(), {"--saida", dir + "/s"});
         a.insert(a.end(), {"--", c.jogo});
         auto r = roda(dir, dir, a);
         EXPECT_EQ(r.status, 2) << c.nome << "\n" << processo::descreve(r);
         EXPECT_NE(r.erro.find(c.mensagem), std::string::npos) << c.nome << "\n" << r.erro;
         EXPECT_FALSE(fs::exists(dir + "/s")) << c.nome;
+        EXPECT_EQ(arquivos(dir), antes_dir) << c.nome;
+        confere_limpeza(c.nome, dir, dir);
         EXPECT_EQ(arquivos(dir + "/ref"), std::vector<std::string>{}) << c.nome;
         EXPECT_EQ(le_arquivo(out + "/x.png") + le_arquivo(out + "/saida.txt"), antes_out) << c.nome;
         EXPECT_EQ(arquivos(out), (std::vector<std::string>{"saida.txt", "x.gif", "x.png"})) << c.nome;
