@@ -113,7 +113,9 @@ function servidor(dir) {
     srv.listen(0, '127.0.0.1', () => resolve({
       base: `http://127.0.0.1:${srv.address().port}/`,
       pedidos,
-      close: () => new Promise((r) => srv.close(r)),
+      // close() waits for every connection to end, and the browser may keep
+      // one open that it never used (a preconnect): end them all at once.
+      close: () => new Promise((r) => { srv.close(r); srv.closeAllConnections(); }),
     }));
   });
 }
