@@ -1,68 +1,34 @@
-// corrida.cpp -- gui-captura's run: processes, Xvfb, the game, its window,
-// XTest, the fixed clock's socket and the loop over the timeline.
-//
-// Nothing it starts outlives it: Xvfb and the game die with it
-// (PR_SET_PDEATHSIG); the game runs in a process group of its own that is
-// killed whole at the end of every run, with every process that carries
-// the run's mark in its environment and every orphan handed to the tool
-// (a child subreaper), so a child that left the group goes too; a small
-// guard process does the same, and removes Xvfb's socket and the run's
-// private folder, should the tool itself be killed outright.
+// corrida.cpp -- gui-captura's run: the loop over the timeline and the
+// recording of a session, their outputs put into place, and a failure's
+// message with what the game did, printed and showed.
 //
 // Everything is written into the run's private folder inside the output
 // folder first and renamed into place when whole: nothing is written
 // through a link already there, and a failed run leaves no half file.
-#include "corrida.h"
+#include "estado.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/random.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 
-#include "gif.h"
-#include "imagem.h"
-#include "protocolo_pad.h"
 #include "protocolo_relogio.h"
-#include "wav.h"
-
-#ifndef RELOGIO_RELATIVO
-#define RELOGIO_RELATIVO "../lib/gui"
-#endif
 
 namespace corrida {
 
-const Padrao AMBIENTE_PADRAO[2] = {
-    // llvmpipe's rasteriser threads cost more than they save on a frame this
-    // small: it rasterises on the main thread (docs/performance.md).
-    {"LP_NUM_THREADS", "0"},
-    // Mesa would otherwise keep a shader cache under $HOME.
-    {"MESA_SHADER_CACHE_DISABLE", "true"},
-};
+std::atomic<Corrida*> corrente{nullptr};
 
 namespace {
 
@@ -70,119 +36,13 @@ using imagem::Imagem;
 using roteiro::Evento;
 using roteiro::Tipo;
 
-constexpr const char* RELOGIO_SO = "gui-relogio.so";  // the fixed clock, preloaded
-constexpr const char* PAD_SO = "gui-pad.so";          // the game controllers, preloaded
-// Real clock: a window is the game's once it has stayed viewable this long,
-// seconds. SDL shows a first window, then replaces it for an OpenGL renderer.
-constexpr double ESTAVEL_S = 1.0;
-constexpr double FIM_S = 10;        // wait for the game to end after SIGTERM
-constexpr int ESPIA_MS = 20;        // polling step while waiting
 constexpr size_t GIF_BYTES_MAX = size_t{256} << 20;  // a GIF beyond this ends the run
-// The disk audio driver and the fixed clock write what the framework opens:
-// S16LE stereo 44100 Hz.
-constexpr int AUDIO_FREQ = 44100, AUDIO_CANAIS = 2;
-constexpr int AUDIO_BYTES = AUDIO_CANAIS * wav::BITS / 8;  // per sample frame
-constexpr size_t COPIA_BYTES = size_t{1} << 20;   // audio copied at once
-constexpr off_t RELATO_BYTES = 64 << 10;          // the game's output read for a message
+constexpr off_t RELATO_BYTES = 64 << 10;             // the game's output read for a message
 constexpr int RELATO_LINHAS = 30;
-// The run's mark in the environment of the game and all it starts.
-constexpr const char* MARCA = "GUI_CAPTURA_CORRIDA";
-constexpr int RODADAS_MAX = 200;   // rounds of ending what carries the mark
-constexpr const char* COOKIE = "MIT-MAGIC-COOKIE-1";
-constexpr size_t COOKIE_BYTES = 16;
+constexpr const char* FOTO_FIM = "fim";  // the recording's shot of the last frame
 
-struct Janela {
-    Window id = 0;
-    int x = 0, y = 0, w = 0, h = 0;
-};
-
-// A window as the walk meets it: its _NET_WM_PID (-1 without one) and its
-// attributes (lida false when they could not be read: it has gone).
-struct JanelaX {
-    Window id = 0;
-    long pid = -1;
-    bool lida = false;
-    XWindowAttributes a = {};
-};
-
-// What the walk does after a window: go into the windows below it or not.
-enum class Passo { DESCE, PULA };
-
-// Every window below w down to niveis levels, each handed to visita(j,
-// nivel) before those below it (nivel 0: w's children).
-void percorre_janelas(Display* d, Window w, int niveis, const std::function<Passo(const JanelaX&, int)>& visita,
-                      int nivel = 0) {
-    Window raiz, pai, *filhos = nullptr;
-    unsigned n = 0;
-    if (nivel >= niveis || !XQueryTree(d, w, &raiz, &pai, &filhos, &n)) return;
-    const Atom net_pid = XInternAtom(d, "_NET_WM_PID", False);
-    for (unsigned i = 0; i < n; i++) {
-        JanelaX j;
-        j.id = filhos[i];
-        Atom tipo;
-        int formato;
-        unsigned long ni, resta;
-        unsigned char* dados = nullptr;
-        if (XGetWindowProperty(d, j.id, net_pid, 0, 1, False, XA_CARDINAL, &tipo, &formato, &ni, &resta, &dados) ==
-                Success && dados != nullptr) {
-            if (ni == 1) j.pid = *reinterpret_cast<long*>(dados);
-            XFree(dados);
-        }
-        j.lida = XGetWindowAttributes(d, j.id, &j.a) != 0;
-        if (visita(j, nivel) == Passo::DESCE) percorre_janelas(d, j.id, niveis, visita, nivel + 1);
-    }
-    if (filhos) XFree(filhos);
-}
-
-// ---- The run's state -----------------------------------------------------
-
-// Everything a run holds while it lasts. The guard and the signal handler
-// read temporario, marca and the pids, set before either can need them.
-struct Corrida {
-    const Opcoes* op = nullptr;
-    char temporario[4096] = "";  // the run's private folder
-    char marca[64] = "";         // MARCA=value, as the environment holds it
-    bool gravando = false;       // recording a session on the caller's display
-
-    // The guard.
-    pid_t pid_guarda = -1;
-    int guarda = -1;  // pipe to the guard; its end is the tool's
-
-    // The X server: Xvfb, or the caller's display when recording.
-    pid_t pid_xvfb = -1;
-    long num_x = -1;          // the private display's number
-    unsigned long ino_x = 0;  // and the inode of its socket
-    Display* dpy = nullptr;
-    char erro_x[512] = "";    // the first X error, for the message
-    Janela jan;               // the game's window
-
-    // The game.
-    pid_t pid_jogo = -1;
-    bool jogo_acabou = false;  // reaped
-    int status_jogo = 0;
-    std::string saida_jogo;    // the game's output file, in the private folder
-    int pads = 0;              // game controllers of the timeline
-    int canal_pad = -1;        // the pipe to them, write end
-
-    // The fixed clock.
-    int canal = -1;                // its socket
-    bool relogio_esperou = false;  // the clock said the game waits on it
-    long quadro_relogio = 0;       // the clock's frame at the last stop (ahead of it after sleeps)
-    int grava_fd = -1;             // recording: the input the game took, as the clock writes it
-    int entrada_fd = -1;           // replay: the recorded input for the clock to give the game
-};
-
-// The run under way, for the signal handler and Xlib's error handlers,
-// which take no argument.
-std::atomic<Corrida*> corrente{nullptr};
-static_assert(std::atomic<Corrida*>::is_always_lock_free, "the signal handler reads it");
-
-// ---- Private helpers ------------------------------------------------------
-
-double agora_s() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+// The process's one run.
+Corrida uma_corrida;
 
 // The last bytes of a file, at most n; *cortado when there was more.
 std::string fim_do_arquivo(const std::string& caminho, off_t n, bool* cortado) {
@@ -202,134 +62,6 @@ std::string fim_do_arquivo(const std::string& caminho, off_t n, bool* cortado) {
     return r;
 }
 
-// The private folder's files and the folder itself removed; safe in a
-// signal handler and in the guard.
-void limpa_temporario(Corrida& k) {
-    if (k.temporario[0] == '\0') return;
-    const int d = open(k.temporario, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-        char buf[4096];
-        for (;;) {
-            const long n = syscall(SYS_getdents64, d, buf, sizeof buf);
-            if (n <= 0) break;
-            for (long i = 0; i < n;) {
-                const dirent64* e = reinterpret_cast<const dirent64*>(buf + i);
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                    unlinkat(d, e->d_name, 0);
-                i += e->d_reclen;
-            }
-        }
-        close(d);
-    }
-    rmdir(k.temporario);
-}
-
-// The path of the private display's socket.
-void caminho_socket_x(long num, char* b, size_t n) {
-    std::snprintf(b, n, "/tmp/.X11-unix/X%ld", num);
-}
-
-// Xvfb's socket and lock file, once it has gone without removing them
-// (killed outright): the socket only while it is the very one it made
-// (inode ino) and nothing listens on it, the lock only while it names it.
-void limpa_x(long num, long pid, unsigned long ino) {
-    if (num < 0 || pid <= 1) return;
-    sockaddr_un a = {};
-    a.sun_family = AF_UNIX;
-    caminho_socket_x(num, a.sun_path, sizeof a.sun_path);
-    struct stat st;
-    if (ino != 0 && lstat(a.sun_path, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == ino) {
-        const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (s >= 0 && connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 && errno == ECONNREFUSED)
-            unlink(a.sun_path);
-        if (s >= 0) close(s);
-    }
-    char trava[64], b[32] = "";
-    std::snprintf(trava, sizeof trava, "/tmp/.X%ld-lock", num);
-    const int fd = open(trava, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return;
-    const ssize_t n = read(fd, b, sizeof b - 1);
-    close(fd);
-    if (n > 0 && std::atol(b) == pid) unlink(trava);
-}
-
-// A process's parent and state from /proc; false once it has gone.
-bool estado(pid_t pid, pid_t* pai, char* st) {
-    char caminho[64], b[512];
-    std::snprintf(caminho, sizeof caminho, "/proc/%ld/stat", static_cast<long>(pid));
-    const int fd = open(caminho, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const ssize_t n = read(fd, b, sizeof b - 1);
-    close(fd);
-    if (n <= 0) return false;
-    b[n] = '\0';
-    const char* p = std::strrchr(b, ')');  // the command may hold spaces and parentheses
-    long pp = 0;
-    if (p == nullptr || std::sscanf(p + 1, " %c %ld", st, &pp) != 2) return false;
-    *pai = static_cast<pid_t>(pp);
-    return true;
-}
-
-// Whether the process's environment holds the run's mark.
-bool marcado(Corrida& k, pid_t pid) {
-    char caminho[64];
-    std::snprintf(caminho, sizeof caminho, "/proc/%ld/environ", static_cast<long>(pid));
-    const int fd = open(caminho, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const size_t m = std::strlen(k.marca);
-    std::string e;
-    char b[8192];
-    for (ssize_t n; (n = read(fd, b, sizeof b)) > 0;) e.append(b, static_cast<size_t>(n));
-    close(fd);
-    for (size_t i = 0; i < e.size();) {
-        const size_t fim = e.find('\0', i);
-        const size_t tam = (fim == std::string::npos ? e.size() : fim) - i;
-        if (tam == m && e.compare(i, tam, k.marca) == 0) return true;
-        i += tam + 1;
-    }
-    return false;
-}
-
-// Ends every process that carries the run's mark and, in the tool, every
-// child but Xvfb and the guard (orphans come to it), reaping its own; true
-// when none is left.
-bool mata_marcados(Corrida& k, bool na_ferramenta) {
-    if (k.marca[0] == '\0') return true;
-    const pid_t eu = getpid();
-    for (int rodada = 0; rodada < RODADAS_MAX; rodada++) {
-        bool algum = false;
-        DIR* d = opendir("/proc");
-        if (d == nullptr) return false;
-        while (const dirent* e = readdir(d)) {
-            char* fim = nullptr;
-            const long n = std::strtol(e->d_name, &fim, 10);
-            if (*fim != '\0' || n <= 1) continue;
-            const pid_t pid = static_cast<pid_t>(n);
-            pid_t pai = 0;
-            char st = 0;
-            if (pid == eu || pid == k.pid_xvfb || pid == k.pid_guarda || !estado(pid, &pai, &st)) continue;
-            const bool filho = na_ferramenta && pai == eu;
-            if (filho && st == 'Z') {
-                int status = 0;
-                if (waitpid(pid, &status, WNOHANG) == pid && pid == k.pid_jogo) {
-                    k.jogo_acabou = true;
-                    k.status_jogo = status;
-                }
-                continue;
-            }
-            if (st == 'Z') continue;
-            if (filho || marcado(k, pid)) {
-                kill(pid, SIGKILL);
-                algum = true;
-            }
-        }
-        closedir(d);
-        if (!algum) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
 std::string ultimas_linhas(const std::string& texto, int n) {
     size_t p = texto.size();
     if (p > 0 && texto[p - 1] == '\n') p--;
@@ -337,166 +69,6 @@ std::string ultimas_linhas(const std::string& texto, int n) {
     if (p == std::string::npos) p = 0;
     std::string r = texto.substr(p == 0 ? 0 : p + 1);
     return p == 0 ? r : "...\n" + r;
-}
-
-std::string segundos(double s) {
-    char t[32];
-    std::snprintf(t, sizeof t, "%.2f s", s);
-    return t;
-}
-
-std::string status_texto(int st) {
-    if (WIFEXITED(st)) return "status " + std::to_string(WEXITSTATUS(st));
-    if (WIFSIGNALED(st)) return std::string("signal ") + strsignal(WTERMSIG(st));
-    return "state " + std::to_string(st);
-}
-
-// Waits up to limite_s for pid to end; true with its status once it has.
-bool espera_fim(pid_t pid, double limite_s, int* st) {
-    const double fim = agora_s() + limite_s;
-    for (;;) {
-        const pid_t r = waitpid(pid, st, WNOHANG);
-        if (r == pid || r < 0) return true;
-        if (agora_s() > fim) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-// In a child: die with the tool; if it has gone already, go at once.
-void morre_com_o_pai(pid_t pai, int sinal) {
-    prctl(PR_SET_PDEATHSIG, sinal);
-    if (getppid() != pai) _exit(127);
-}
-
-// The guard: waits on a pipe from the tool. The tool tells it the game's
-// process group and Xvfb's pid; at the end of the pipe without "done" the
-// tool was killed, and the guard ends them.
-void inicia_guarda(Corrida& k) {
-    int fd[2];
-    if (pipe2(fd, O_CLOEXEC) != 0) return;
-    k.pid_guarda = fork();
-    if (k.pid_guarda != 0) {
-        close(fd[0]);
-        k.guarda = k.pid_guarda > 0 ? fd[1] : -1;
-        if (k.pid_guarda < 0) close(fd[1]);
-        return;
-    }
-    // A group of its own: whoever ends the tool's whole group (a job
-    // runner, a shell) must not end the guard before it has done its work.
-    setpgid(0, 0);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_IGN);
-    close(fd[1]);
-    // Nothing else of the tool's stays open in it, not even the caller's
-    // pipes on its standard output.
-    const int nulo = open("/dev/null", O_RDWR);
-    for (int f = 0; f < 3; f++) dup2(nulo, f);
-    for (int f = 3; f < 1024; f++)
-        if (f != fd[0]) close(f);
-    long grupo = 0, xvfb = 0, num = -1;
-    unsigned long ino = 0;
-    std::string linha;
-    for (char c = 0;;) {
-        const ssize_t n = read(fd[0], &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n != 1) break;
-        if (c != '\n') {
-            linha += c;
-            continue;
-        }
-        if (linha == "done") _exit(0);
-        if (linha.size() > 2 && linha[0] == 'g') grupo = std::atol(linha.c_str() + 2);
-        if (linha.size() > 2 && linha[0] == 'x') xvfb = std::atol(linha.c_str() + 2);
-        if (linha.size() > 2 && linha[0] == 'n') num = std::atol(linha.c_str() + 2);
-        if (linha.size() > 2 && linha[0] == 's') ino = std::strtoul(linha.c_str() + 2, nullptr, 10);
-        linha.clear();
-    }
-    if (grupo > 1) kill(static_cast<pid_t>(-grupo), SIGKILL);
-    mata_marcados(k, false);
-    // SIGTERM first: Xvfb removes its socket itself; what it leaves is
-    // removed here once it has gone.
-    if (xvfb > 1) {
-        kill(static_cast<pid_t>(xvfb), SIGTERM);
-        pid_t pai = 0;
-        char st = 0;
-        const double fim = agora_s() + FIM_S / 2;
-        while (estado(static_cast<pid_t>(xvfb), &pai, &st) && st != 'Z' && agora_s() < fim)
-            std::this_thread::sleep_for(std::chrono::milliseconds(ESPIA_MS));
-        kill(static_cast<pid_t>(xvfb), SIGKILL);
-        while (estado(static_cast<pid_t>(xvfb), &pai, &st) && st != 'Z' && agora_s() < fim + FIM_S / 2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(ESPIA_MS));
-        limpa_x(num, xvfb, ino);
-    }
-    limpa_temporario(k);
-    _exit(0);
-}
-
-void diz_ao_guarda(Corrida& k, const std::string& linha) {
-    if (k.guarda < 0) return;
-    const std::string s = linha + "\n";
-    if (write(k.guarda, s.data(), s.size()) != static_cast<ssize_t>(s.size())) {
-        close(k.guarda);
-        k.guarda = -1;
-    }
-}
-
-// The game's process group (its pid) ended whole, the game reaped, and
-// whatever it started elsewhere ended too.
-void encerra_jogo(Corrida& k) {
-    if (k.pid_jogo <= 1) return;
-    kill(-k.pid_jogo, SIGKILL);
-    kill(k.pid_jogo, SIGKILL);
-    if (!k.jogo_acabou) {
-        int st = 0;
-        if (espera_fim(k.pid_jogo, FIM_S, &st)) {
-            k.jogo_acabou = true;
-            k.status_jogo = st;
-        }
-    }
-    mata_marcados(k, true);
-    k.pid_jogo = -1;
-}
-
-void encerra_xvfb(Corrida& k) {
-    if (k.dpy != nullptr) {
-        if (k.pid_xvfb > 0) XAutoRepeatOn(k.dpy);
-        XCloseDisplay(k.dpy);
-        k.dpy = nullptr;
-    }
-    if (k.pid_xvfb <= 1) return;
-    kill(k.pid_xvfb, SIGTERM);
-    int st = 0;
-    if (!espera_fim(k.pid_xvfb, FIM_S, &st)) {
-        kill(k.pid_xvfb, SIGKILL);
-        espera_fim(k.pid_xvfb, FIM_S, &st);
-    }
-    limpa_x(k.num_x, k.pid_xvfb, k.ino_x);
-    k.pid_xvfb = -1;
-}
-
-// Everything ended and reaped, the guard told so.
-void encerra_tudo(Corrida& k) {
-    encerra_jogo(k);
-    encerra_xvfb(k);
-    if (k.canal >= 0) close(k.canal);
-    k.canal = -1;
-    diz_ao_guarda(k, "done");
-    if (k.guarda >= 0) close(k.guarda);
-    k.guarda = -1;
-    if (k.pid_guarda > 0) {
-        int st = 0;
-        espera_fim(k.pid_guarda, FIM_S, &st);
-        k.pid_guarda = -1;
-    }
-    limpa_temporario(k);
-}
-
-// A file of the private folder renamed into the output folder (replacing
-// what is there, a link included, never writing through it).
-bool publica(Corrida& k, const std::string& nome, std::string* porque) {
-    const std::string de = std::string(k.temporario) + "/" + nome, para = k.op->saida + "/" + nome;
-    if (rename(de.c_str(), para.c_str()) == 0) return true;
-    *porque = std::strerror(errno);
-    return false;
 }
 
 // Where the message says the game's output is.
@@ -514,7 +86,7 @@ std::string relato(Corrida& k) {
             k.status_jogo = st;
         }
         s += k.jogo_acabou ? "the game ended with " + status_texto(k.status_jogo) + "\n"
-                         : "the game is still running (pid " + std::to_string(k.pid_jogo) + ")\n";
+                           : "the game is still running (pid " + std::to_string(k.pid_jogo) + ")\n";
     }
     bool cortado = false;
     const std::string out = fim_do_arquivo(k.saida_jogo, RELATO_BYTES, &cortado);
@@ -526,481 +98,25 @@ std::string relato(Corrida& k) {
         if (cortado && fim.rfind("...\n", 0) != 0) fim = "...\n" + fim;
         s += fim + (out.back() == '\n' ? "" : "\n");
     }
-    if (k.dpy != nullptr) {
-        s += "--- windows on the display " + std::string(DisplayString(k.dpy)) + " ---\n";
-        int listadas = 0;
-        percorre_janelas(k.dpy, DefaultRootWindow(k.dpy), 1, [&](const JanelaX& j, int) {
-            if (!j.lida) return Passo::PULA;
-            char* nome = nullptr;
-            XFetchName(k.dpy, j.id, &nome);
-            char linha[512];
-            std::snprintf(linha, sizeof linha, "0x%lx \"%s\" pid %ld %dx%d+%d+%d %s\n", j.id, nome ? nome : "", j.pid,
-                          j.a.width, j.a.height, j.a.x, j.a.y, j.a.map_state == IsViewable ? "visible" : "not visible");
-            if (nome) XFree(nome);
-            s += linha;
-            listadas++;
-            return Passo::PULA;
-        });
-        if (listadas == 0) s += "(none)\n";
-    }
+    if (k.dpy != nullptr) s += lista_janelas(k);
     return s;
 }
 
-// The run failed: why, the report, everything ended, status 3. The game's
-// output goes into place (not with --referencias); nothing else does.
-[[noreturn]] void falha(Corrida& k, const std::string& msg) {
-    std::fflush(stdout);
-    std::string porque;
-    if (!k.op->referencias && access(k.saida_jogo.c_str(), F_OK) == 0 && publica(k, "saida.txt", &porque))
-        k.saida_jogo = k.op->saida + "/saida.txt";
-    std::fprintf(stderr, "gui-captura: %s\n%s", msg.c_str(), relato(k).c_str());
-    encerra_tudo(k);
-    std::exit(FALHA);
-}
-
-// An X error other than BadWindow (a window destroyed while being looked
-// at: SDL replaces its first one) is kept for the message; Xlib's default
-// would exit(1) with Xvfb and the game left running.
-int ao_erro_x(Display* d, XErrorEvent* e) {
-    Corrida* c = corrente;
-    if (c == nullptr) return 0;
-    Corrida& k = *c;
-    if (e->error_code == BadWindow || k.erro_x[0] != '\0') return 0;
-    char texto[256] = "", pedido[64], nome[256] = "";
-    XGetErrorText(d, e->error_code, texto, sizeof texto);
-    std::snprintf(pedido, sizeof pedido, "%d", e->request_code);
-    XGetErrorDatabaseText(d, "XRequest", pedido, pedido, nome, sizeof nome);
-    std::snprintf(k.erro_x, sizeof k.erro_x, "X error %s, request %s", texto, nome);
-    return 0;
-}
-
-// The X server gone: Xlib exits after this returns, so it ends here.
-int ao_fim_do_x(Display*) {
-    Corrida* c = corrente;
-    if (c == nullptr) std::exit(FALHA);
-    Corrida& k = *c;
-    k.dpy = nullptr;
-    falha(k, "the connection to the X server broke: it ended or was killed during the run");
-}
-
-void confere_x(Corrida& k) {
-    if (k.erro_x[0] != '\0') falha(k, std::string(k.erro_x) + " (the game's window changed or went during the run?)");
-}
-
-// Xvfb's end noticed between events.
-void confere_xvfb(Corrida& k) {
-    int st = 0;
-    if (k.pid_xvfb > 0 && waitpid(k.pid_xvfb, &st, WNOHANG) == k.pid_xvfb) {
-        limpa_x(k.num_x, k.pid_xvfb, k.ino_x);
-        k.pid_xvfb = -1;
-        k.dpy = nullptr;  // its connection is gone with it
-        falha(k, "the X server ended during the run (" + status_texto(st) + ")");
-    }
-}
-
-// The game has ended, or does within a moment: its socket closing comes
-// a little before its exit.
-bool acaba_logo(Corrida& k) {
-    int st = 0;
-    if (!k.jogo_acabou && espera_fim(k.pid_jogo, FIM_S / 5, &st)) {
-        k.jogo_acabou = true;
-        k.status_jogo = st;
-    }
-    return k.jogo_acabou;
-}
-
-bool vivo(Corrida& k) {
-    if (k.jogo_acabou) return false;
-    int st = 0;
-    if (waitpid(k.pid_jogo, &st, WNOHANG) == k.pid_jogo) {
-        k.jogo_acabou = true;
-        k.status_jogo = st;
-        return false;
-    }
-    return true;
-}
-
-// Sleeps until the steady clock reads t, watching Xvfb.
-void dorme_ate(Corrida& k, double t) {
-    for (double falta = t - agora_s(); falta > 0; falta = t - agora_s()) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(falta, ESPIA_MS / 1000.0)));
-        confere_xvfb(k);
-    }
-}
-
-// The run's own X authority file: one random cookie, for any display
-// number, in the private folder. Only the tool and the game know it.
-bool escreve_autoridade(const std::string& caminho) {
-    unsigned char c[COOKIE_BYTES];
-    if (getrandom(c, sizeof c, 0) != static_cast<ssize_t>(sizeof c)) return false;
-    std::string e;
-    auto campo = [&](const void* b, size_t n) {
-        e += static_cast<char>(n >> 8);
-        e += static_cast<char>(n & 0xff);
-        e.append(static_cast<const char*>(b), n);
-    };
-    e += "\xff\xff";  // FamilyWild: any address
-    campo("", 0);      // address
-    campo("", 0);      // display number: any
-    campo(COOKIE, std::strlen(COOKIE));
-    campo(c, sizeof c);
-    const int fd = open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const bool ok = write(fd, e.data(), e.size()) == static_cast<ssize_t>(e.size());
-    return close(fd) == 0 && ok;
-}
-
-bool inicia_xvfb(Corrida& k) {
-    const std::string autoridade = std::string(k.temporario) + "/xauthority";
-    if (!escreve_autoridade(autoridade)) {
-        std::fprintf(stderr, "gui-captura: cannot write the X server's cookie %s: %s\n", autoridade.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    setenv("XAUTHORITY", autoridade.c_str(), 1);
-    int fd[2];
-    if (pipe2(fd, O_CLOEXEC) != 0) return false;
-    // Xvfb's messages go to a file without a name in the private folder,
-    // read back only when it fails.
-    const int log = open(k.temporario, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    const pid_t pai = getpid();
-    k.pid_xvfb = fork();
-    if (k.pid_xvfb == 0) {
-        morre_com_o_pai(pai, SIGTERM);
-        const int nulo = open("/dev/null", O_RDWR);
-        dup2(nulo, 0);
-        dup2(log >= 0 ? log : nulo, 1);
-        dup2(log >= 0 ? log : nulo, 2);
-        const int escrita = dup(fd[1]);  // without close-on-exec
-        const std::string tela = std::to_string(k.op->tela_w) + "x" + std::to_string(k.op->tela_h) + "x24";
-        const std::string dfd = std::to_string(escrita);
-        execlp("Xvfb", "Xvfb", "-displayfd", dfd.c_str(), "-auth", autoridade.c_str(), "-screen", "0",
-               tela.c_str(), "-nolisten", "tcp", "+extension", "GLX", static_cast<char*>(nullptr));
-        std::fprintf(stderr, "cannot run Xvfb: %s\n", std::strerror(errno));
-        _exit(127);
-    }
-    close(fd[1]);
-    if (k.pid_xvfb > 0) diz_ao_guarda(k, "x " + std::to_string(k.pid_xvfb));
-    std::string num;
-    const double fim = agora_s() + k.op->limite_s;
-    for (char c = 0; k.pid_xvfb > 0 && agora_s() < fim;) {
-        pollfd p = {fd[0], POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        if (read(fd[0], &c, 1) != 1 || c == '\n') break;
-        num += c;
-    }
-    close(fd[0]);
-    if (num.empty()) {
-        std::string msg;
-        if (log >= 0) {
-            char buf[4096];
-            const ssize_t n = pread(log, buf, sizeof buf - 1, 0);
-            if (n > 0) msg.assign(buf, static_cast<size_t>(n));
-        }
+// Everything ended and reaped, the guard told so.
+void encerra_tudo(Corrida& k) {
+    encerra_jogo(k);
+    encerra_xvfb(k);
+    if (k.canal >= 0) close(k.canal);
+    k.canal = -1;
+    diz_ao_guarda(k, "done");
+    if (k.guarda >= 0) close(k.guarda);
+    k.guarda = -1;
+    if (k.pid_guarda > 0) {
         int st = 0;
-        const bool acabou = k.pid_xvfb > 0 && waitpid(k.pid_xvfb, &st, WNOHANG) == k.pid_xvfb;
-        if (acabou) k.pid_xvfb = -1;
-        const std::string porque = k.pid_xvfb < 0 && !acabou ? "cannot fork"
-                                   : acabou && WIFEXITED(st) && WEXITSTATUS(st) == 127
-                                       ? "it is not installed (the xvfb package)"
-                                   : acabou ? "it ended with " + status_texto(st)
-                                            : "no display number within " + segundos(k.op->limite_s);
-        std::fprintf(stderr, "gui-captura: Xvfb did not start: %s\n%s", porque.c_str(), msg.c_str());
-        if (log >= 0) close(log);
-        return false;
+        espera_fim(k.pid_guarda, FIM_S, &st);
+        k.pid_guarda = -1;
     }
-    if (log >= 0) close(log);
-    k.num_x = std::atol(num.c_str());
-    diz_ao_guarda(k, "n " + num);
-    char sock[64];
-    caminho_socket_x(k.num_x, sock, sizeof sock);
-    struct stat st_sock;
-    if (lstat(sock, &st_sock) == 0 && S_ISSOCK(st_sock.st_mode)) {
-        k.ino_x = st_sock.st_ino;
-        diz_ao_guarda(k, "s " + std::to_string(k.ino_x));
-    }
-    const std::string display = ":" + num;
-    XSetErrorHandler(ao_erro_x);
-    XSetIOErrorHandler(ao_fim_do_x);
-    k.dpy = XOpenDisplay(display.c_str());
-    if (k.dpy == nullptr) {
-        std::fprintf(stderr, "gui-captura: cannot open the private display %s\n", display.c_str());
-        return false;
-    }
-    int ev, er, maior, menor;
-    if (!XTestQueryExtension(k.dpy, &ev, &er, &maior, &menor)) {
-        std::fprintf(stderr, "gui-captura: the X server has no XTEST extension\n");
-        return false;
-    }
-    XAutoRepeatOff(k.dpy);  // a held key gives one press, whatever the run's pace
-    XSync(k.dpy, False);
-    if (k.erro_x[0] != '\0') {
-        std::fprintf(stderr, "gui-captura: the X server failed: %s\n", k.erro_x);
-        return false;
-    }
-    setenv("DISPLAY", display.c_str(), 1);
-    return true;
-}
-
-// A library the tool preloads: beside the program in a build tree, in the
-// library folder when installed.
-bool acha_biblioteca(const char* nome, const char* o_que, std::string* caminho) {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string pasta = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-    pasta = pasta.substr(0, pasta.rfind('/'));
-    for (const std::string& c : {pasta + "/" + nome, pasta + "/" RELOGIO_RELATIVO "/" + nome})
-        if (access(c.c_str(), R_OK) == 0) {
-            *caminho = c;
-            return true;
-        }
-    std::fprintf(stderr, "gui-captura: %s %s is not beside %s nor in %s/%s\n", o_que, nome, pasta.c_str(),
-                 pasta.c_str(), RELOGIO_RELATIVO);
-    return false;
-}
-
-bool inicia_jogo(Corrida& k) {
-    int par[2] = {-1, -1};
-    if (k.op->fixo && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par) != 0) return false;
-    k.canal = par[0];
-    const int out = open(k.saida_jogo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out < 0) {
-        std::fprintf(stderr, "gui-captura: cannot write %s: %s\n", k.saida_jogo.c_str(), std::strerror(errno));
-        return false;
-    }
-    std::string relogio_so, pad_so;
-    if (k.op->fixo && !acha_biblioteca(RELOGIO_SO, "the fixed clock", &relogio_so)) return false;
-    if (k.pads > 0 && !acha_biblioteca(PAD_SO, "the game controllers' library", &pad_so)) return false;
-    int tubo[2] = {-1, -1};
-    if (k.pads > 0) {
-        if (pipe2(tubo, O_CLOEXEC) != 0) return false;
-        k.canal_pad = tubo[1];
-        // A game that stops reading must not stop the tool.
-        fcntl(k.canal_pad, F_SETFL, fcntl(k.canal_pad, F_GETFL) | O_NONBLOCK);
-    }
-    const pid_t pai = getpid();
-    k.pid_jogo = fork();
-    if (k.pid_jogo == 0) {
-        setpgid(0, 0);
-        morre_com_o_pai(pai, SIGKILL);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
-        const int nulo = open("/dev/null", O_RDONLY);
-        dup2(nulo, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        if (!k.op->dir.empty() && chdir(k.op->dir.c_str()) != 0) {
-            std::fprintf(stderr, "gui-captura: cannot enter %s: %s\n", k.op->dir.c_str(), std::strerror(errno));
-            _exit(127);
-        }
-        for (const Padrao& p : AMBIENTE_PADRAO) setenv(p.nome, p.valor, 0);
-        putenv(k.marca);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        const std::string raw = std::string(k.temporario) + "/audio.raw";
-        if (k.gravando) setenv(relogio::ENV_GRAVA, std::to_string(dup(k.grava_fd)).c_str(), 1);
-        if (k.entrada_fd >= 0) setenv(relogio::ENV_ENTRADA, std::to_string(dup(k.entrada_fd)).c_str(), 1);
-        if (k.op->disco && k.op->fixo) {
-            // The clock feeds the audio by the frames into the file.
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv(relogio::ENV_AUDIO, raw.c_str(), 1);
-        } else if (k.op->disco) {
-            setenv("SDL_AUDIODRIVER", "disk", 1);
-            setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-        } else if (!k.gravando) {
-            setenv("SDL_AUDIODRIVER", "dummy", 1);  // a recording plays its sound to the player
-        }
-        auto precarrega = [](std::string so, const char* o_que) {
-            // The loader splits LD_PRELOAD at spaces and colons: a path
-            // holding one is given as a descriptor open on the library.
-            if (so.find_first_of(" \t:") != std::string::npos) {
-                const int fd = open(so.c_str(), O_RDONLY);  // without close-on-exec
-                if (fd < 0) {
-                    std::fprintf(stderr, "gui-captura: cannot read %s %s: %s\n", o_que, so.c_str(),
-                                 std::strerror(errno));
-                    _exit(127);
-                }
-                so = "/proc/self/fd/" + std::to_string(fd);
-            }
-            const char* antes = std::getenv("LD_PRELOAD");
-            setenv("LD_PRELOAD", (so + (antes && *antes ? std::string(":") + antes : "")).c_str(), 1);
-        };
-        if (k.op->fixo) {
-            const int c = dup(par[1]);  // without close-on-exec
-            setenv(relogio::ENV_CANAL, std::to_string(c).c_str(), 1);
-            setenv(relogio::ENV_JOGO, std::to_string(getpid()).c_str(), 1);  // exec keeps the pid
-            setenv(relogio::ENV_PARAR, "1", 1);
-            setenv(relogio::ENV_FPS, std::to_string(k.op->fps).c_str(), 1);
-            precarrega(relogio_so, "the fixed clock");
-        }
-        if (k.pads > 0) {
-            const int c = dup(tubo[0]);  // without close-on-exec
-            setenv(pad::ENV_CANAL, std::to_string(c).c_str(), 1);
-            setenv(pad::ENV_NUMERO, std::to_string(k.pads).c_str(), 1);
-            precarrega(pad_so, "the game controllers' library");
-        }
-        std::vector<char*> argv;
-        for (const std::string& a : k.op->jogo) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        std::fprintf(stderr, "gui-captura: cannot run %s: %s\n", argv[0], std::strerror(errno));
-        _exit(127);
-    }
-    close(out);
-    if (par[1] >= 0) close(par[1]);
-    if (tubo[0] >= 0) close(tubo[0]);
-    if (k.pid_jogo <= 0) return false;
-    setpgid(k.pid_jogo, k.pid_jogo);
-    diz_ao_guarda(k, "g " + std::to_string(k.pid_jogo));
-    return true;
-}
-
-// The game's visible top-level window, found by its _NET_WM_PID. After a
-// presented frame (fixed clock) the window is final; before it, one is taken
-// once it has stayed the same for ESTAVEL_S. A game showing more than one
-// fails the run: which is meant cannot be told.
-bool acha_janela(Corrida& k, double limite_s) {
-    // On the player's screen a window manager puts the game's window inside
-    // a frame of its own, a few levels down.
-    constexpr int NIVEIS_MOLDURA = 3;
-    const double fim = agora_s() + limite_s;
-    Janela candidata = {};
-    double desde = 0;
-    do {
-        int visiveis = 0;
-        k.jan = {};
-        const int niveis = k.gravando ? 1 + NIVEIS_MOLDURA : 1;
-        percorre_janelas(k.dpy, DefaultRootWindow(k.dpy), niveis, [&](const JanelaX& j, int nivel) {
-            const bool do_jogo = j.pid == k.pid_jogo && j.lida && j.a.map_state == IsViewable;
-            if (nivel == 0) {
-                if (do_jogo && ++visiveis == 1) k.jan = {j.id, j.a.x, j.a.y, j.a.width, j.a.height};
-                return j.pid != k.pid_jogo && k.jan.id == 0 ? Passo::DESCE : Passo::PULA;
-            }
-            if (k.jan.id != 0) return Passo::PULA;
-            if (!do_jogo) return Passo::DESCE;
-            k.jan = {j.id, j.a.x, j.a.y, j.a.width, j.a.height};
-            return Passo::PULA;
-        });
-        confere_x(k);
-        if (k.jan.id != candidata.id) {
-            candidata = k.jan;
-            desde = agora_s();
-        }
-        if (k.jan.id != 0 && (k.op->fixo || agora_s() - desde >= ESTAVEL_S)) {
-            if (visiveis > 1)
-                falha(k, "the game shows " + std::to_string(visiveis) +
-                      " windows: gui-captura shoots one, and cannot tell which is meant");
-            return true;
-        }
-        if (!vivo(k)) return false;
-        confere_xvfb(k);
-        std::this_thread::sleep_for(std::chrono::milliseconds(ESPIA_MS));
-    } while (agora_s() < fim);
-    k.jan = {};
-    return false;
-}
-
-// Fixed clock: waits until the game reports frame q on screen.
-bool espera_quadro(Corrida& k, long q) {
-    std::string linha;
-    const double fim = agora_s() + k.op->limite_s;
-    while (agora_s() < fim) {
-        pollfd p = {k.canal, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) {
-            confere_xvfb(k);
-            continue;
-        }
-        char c;
-        const ssize_t n = read(k.canal, &c, 1);
-        if (n != 1) return false;
-        if (c != relogio::FIM_DE_LINHA) {
-            linha += c;
-            continue;
-        }
-        if (!linha.empty() && linha[0] == relogio::RECUSA) falha(k, "the fixed clock: " + linha.substr(1));
-        if (linha.size() == 1 && linha[0] == relogio::ESPERA) {
-            k.relogio_esperou = true;
-            linha.clear();
-            continue;
-        }
-        const size_t sep = linha.find(relogio::SEPARADOR);
-        const std::string quadro = linha.substr(0, sep);
-        if (quadro == std::to_string(q)) {
-            k.quadro_relogio = sep == std::string::npos ? q : std::atol(linha.c_str() + sep + 1);
-            return true;
-        }
-        falha(k, "the fixed clock stopped at frame " + quadro + ", not " + std::to_string(q));
-    }
-    const std::string limite = std::to_string(static_cast<long>(k.op->limite_s));
-    if (k.relogio_esperou)
-        falha(k, "no frame " + std::to_string(q) + " within " + limite +
-              " s: the game busy-waits on the clock (it read SDL_GetTicks or time() again and again without "
-              "presenting or sleeping), and the fixed clock advances only when a frame is presented or the game "
-              "sleeps (SDL_Delay, nanosleep, usleep, sleep); --relogio real does without");
-    falha(k, "no frame " + std::to_string(q) + " within " + limite +
-          " s (the fixed clock needs a game that presents with SDL_RenderPresent from a shared SDL2; "
-          "--relogio real does without)");
-}
-
-bool responde(Corrida& k, long q) {
-    const std::string s = std::to_string(q) + relogio::FIM_DE_LINHA;
-    return write(k.canal, s.data(), s.size()) == static_cast<ssize_t>(s.size());
-}
-
-// The window's place and size as they are now: it may have grown or moved.
-// One no longer viewable keeps its last ones (reading its picture fails).
-void rele_janela(Corrida& k) {
-    XWindowAttributes a;
-    if (XGetWindowAttributes(k.dpy, k.jan.id, &a) && a.map_state == IsViewable) {
-        k.jan.x = a.x;
-        k.jan.y = a.y;
-        k.jan.w = a.width;
-        k.jan.h = a.height;
-    }
-}
-
-Imagem converte(XImage* x);
-
-Imagem captura(Corrida& k) {
-    rele_janela(k);
-    Imagem im;
-    XImage* x = XGetImage(k.dpy, k.jan.id, 0, 0, static_cast<unsigned>(k.jan.w), static_cast<unsigned>(k.jan.h), AllPlanes,
-                          ZPixmap);
-    if (x == nullptr) {
-        XSync(k.dpy, False);
-        XWindowAttributes a;
-        std::string agora = "it has gone";
-        if (XGetWindowAttributes(k.dpy, k.jan.id, &a))
-            agora = "it is now " + std::to_string(a.width) + "x" + std::to_string(a.height) +
-                    (a.map_state == IsViewable ? ", visible" : ", not visible");
-        falha(k, "cannot read the window's picture (" + std::string(k.erro_x[0] ? k.erro_x : "no X error") + "): the window was " +
-              std::to_string(k.jan.w) + "x" + std::to_string(k.jan.h) + ", " + agora);
-    }
-    im = converte(x);
-    XDestroyImage(x);
-    return im;
-}
-
-// An X image as RGBA.
-Imagem converte(XImage* x) {
-    Imagem im;
-    auto desloca = [](unsigned long m) {
-        int s = 0;
-        while (m != 0 && !(m & 1)) m >>= 1, s++;
-        return s;
-    };
-    const int sr = desloca(x->red_mask), sg = desloca(x->green_mask), sb = desloca(x->blue_mask);
-    im.w = x->width;
-    im.h = x->height;
-    im.rgba.resize(static_cast<size_t>(im.w) * im.h * 4);
-    for (int y = 0; y < im.h; y++)
-        for (int xx = 0; xx < im.w; xx++) {
-            const unsigned long p = XGetPixel(x, xx, y);
-            uint8_t* d = im.px(xx, y);
-            d[0] = static_cast<uint8_t>((p & x->red_mask) >> sr);
-            d[1] = static_cast<uint8_t>((p & x->green_mask) >> sg);
-            d[2] = static_cast<uint8_t>((p & x->blue_mask) >> sb);
-            d[3] = 255;
-        }
-    return im;
+    limpa_temporario(k);
 }
 
 void executa(Corrida& k, const Evento& e, gif::Gif* g, std::vector<std::string>* fotos) {
@@ -1025,7 +141,8 @@ void executa(Corrida& k, const Evento& e, gif::Gif* g, std::vector<std::string>*
         if (!imagem::escreve_png(caminho, captura(k), &porque))
             falha(k, "cannot write " + k.op->saida + "/" + nome + ": " + porque);
         // References go into place together, at the end of a good run.
-        if (!k.op->referencias && !publica(k, nome, &porque)) falha(k, "cannot write " + k.op->saida + "/" + nome + ": " + porque);
+        if (!k.op->referencias && !publica(k, nome, &porque))
+            falha(k, "cannot write " + k.op->saida + "/" + nome + ": " + porque);
         fotos->push_back(e.nome);
         break;
     }
@@ -1051,59 +168,8 @@ void executa(Corrida& k, const Evento& e, gif::Gif* g, std::vector<std::string>*
     confere_x(k);
 }
 
-// audio.raw to audio.wav, copied a piece at a time. On the fixed clock it
-// holds (fim + 1) / FPS s exactly: the clock writes a sample frame for
-// every one of them (silence while no device is open), so less is a
-// failure; more is cut. On the real clock it is what the disk driver wrote,
-// none when the game opened no sound.
-double grava_audio(Corrida& k, double fim) {
-    const std::string raw = std::string(k.temporario) + "/audio.raw", nome = "audio.wav",
-                      wav_ = std::string(k.temporario) + "/" + nome, destino = k.op->saida + "/" + nome;
-    const int in = open(raw.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st = {};
-    if (in < 0 && (k.op->fixo || errno != ENOENT)) falha(k, "cannot read the sound " + raw + ": " + std::strerror(errno));
-    if (in >= 0 && fstat(in, &st) != 0) falha(k, "cannot read the sound " + raw + ": " + std::strerror(errno));
-    const auto teto = static_cast<uint64_t>(AUDIO_MAX_S * AUDIO_FREQ) * AUDIO_BYTES;
-    uint64_t bytes = std::min<uint64_t>(static_cast<uint64_t>(st.st_size) / AUDIO_BYTES * AUDIO_BYTES, teto);
-    if (k.op->fixo) {
-        const uint64_t quer = static_cast<uint64_t>((static_cast<long long>(fim) + 1) * AUDIO_FREQ / k.op->fps) *
-                              AUDIO_BYTES;
-        if (bytes < quer)
-            falha(k, "the fixed clock wrote " + segundos(static_cast<double>(bytes) / AUDIO_BYTES / AUDIO_FREQ) +
-                  " of sound, not the " + segundos(static_cast<double>(quer) / AUDIO_BYTES / AUDIO_FREQ) +
-                  " the run lasted");
-        bytes = quer;
-    }
-    const auto h = wav::cabecalho(AUDIO_FREQ, AUDIO_CANAIS, static_cast<uint32_t>(bytes));
-    const int out = open(wav_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    bool ok = out >= 0 && write(out, h.data(), h.size()) == static_cast<ssize_t>(h.size());
-    std::vector<char> b(COPIA_BYTES);
-    for (uint64_t feito = 0; ok && feito < bytes;) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(b.size(), bytes - feito));
-        const ssize_t lido = pread(in, b.data(), n, static_cast<off_t>(feito));
-        if (lido <= 0) {
-            if (lido == 0) errno = EIO;
-            ok = false;
-            break;
-        }
-        ok = write(out, b.data(), static_cast<size_t>(lido)) == lido;
-        feito += static_cast<uint64_t>(lido);
-    }
-    int causa = errno;
-    if (out >= 0 && close(out) != 0 && ok) {
-        ok = false;
-        causa = errno;
-    }
-    if (in >= 0) close(in);
-    unlink(raw.c_str());
-    if (!ok) falha(k, "cannot write " + destino + ": " + std::strerror(causa != 0 ? causa : EIO));
-    return static_cast<double>(bytes) / AUDIO_BYTES / AUDIO_FREQ;
-}
-
-// The process's one run, and its start: the options, the private folder
-// and the game's output file in it.
-Corrida uma_corrida;
-
+// A run's start: the options, the private folder and the game's output
+// file in it.
 Corrida& comeca(const Opcoes& o) {
     Corrida& k = uma_corrida;
     k.op = &o;
@@ -1113,29 +179,50 @@ Corrida& comeca(const Opcoes& o) {
     return k;
 }
 
-// The run's mark, its orphans handed to the tool, and the guard.
-void marca_e_guarda(Corrida& k) {
-    unsigned char r[8] = {};
-    if (getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) std::memcpy(r, &k, std::min(sizeof r, sizeof &k));
-    std::snprintf(k.marca, sizeof k.marca, "%s=%ld-%02x%02x%02x%02x%02x%02x%02x%02x", MARCA,
-                  static_cast<long>(getpid()), r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
-    // Orphans of the game come to the tool, which ends them.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-    inicia_guarda(k);
+// Writes texto to caminho through a file beside it, moved over it whole.
+bool escreve_arquivo(const std::string& caminho, const std::string& texto, std::string* porque) {
+    const std::string tmp = caminho + ".tmp-" + std::to_string(getpid());
+    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool ok = fd >= 0 && write(fd, texto.data(), texto.size()) == static_cast<ssize_t>(texto.size());
+    const int causa = errno;
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    if (ok && std::rename(tmp.c_str(), caminho.c_str()) != 0) ok = false;
+    if (!ok) {
+        *porque = std::strerror(causa != 0 ? causa : errno);
+        std::remove(tmp.c_str());
+    }
+    return ok;
 }
 
 }  // namespace
 
-void encerra_filhos() {
-    Corrida* c = corrente;
-    if (c == nullptr) return;
-    Corrida& k = *c;
-    if (k.pid_jogo > 1) {
-        kill(-k.pid_jogo, SIGKILL);
-        kill(k.pid_jogo, SIGKILL);
-    }
-    if (k.pid_xvfb > 1) kill(k.pid_xvfb, SIGTERM);
-    limpa_temporario(k);
+std::string segundos(double s) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.2f s", s);
+    return t;
+}
+
+std::string status_texto(int st) {
+    if (WIFEXITED(st)) return "status " + std::to_string(WEXITSTATUS(st));
+    if (WIFSIGNALED(st)) return std::string("signal ") + strsignal(WTERMSIG(st));
+    return "state " + std::to_string(st);
+}
+
+bool publica(Corrida& k, const std::string& nome, std::string* porque) {
+    const std::string de = std::string(k.temporario) + "/" + nome, para = k.op->saida + "/" + nome;
+    if (rename(de.c_str(), para.c_str()) == 0) return true;
+    *porque = std::strerror(errno);
+    return false;
+}
+
+[[noreturn]] void falha(Corrida& k, const std::string& msg) {
+    std::fflush(stdout);
+    std::string porque;
+    if (!k.op->referencias && access(k.saida_jogo.c_str(), F_OK) == 0 && publica(k, "saida.txt", &porque))
+        k.saida_jogo = k.op->saida + "/saida.txt";
+    std::fprintf(stderr, "gui-captura: %s\n%s", msg.c_str(), relato(k).c_str());
+    encerra_tudo(k);
+    std::exit(FALHA);
 }
 
 int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>* fotos) {
@@ -1161,8 +248,9 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
                          e.nome + "\n";
     if (!recebidos.empty()) {
         k.entrada_fd = open(k.temporario, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (k.entrada_fd < 0 || write(k.entrada_fd, recebidos.data(), recebidos.size()) !=
-                                  static_cast<ssize_t>(recebidos.size()) || lseek(k.entrada_fd, 0, SEEK_SET) != 0)
+        const auto n = static_cast<ssize_t>(recebidos.size());
+        if (k.entrada_fd < 0 || write(k.entrada_fd, recebidos.data(), recebidos.size()) != n ||
+            lseek(k.entrada_fd, 0, SEEK_SET) != 0)
             falha(k, "cannot write the recorded input into a file without a name in " + o.temporario + ": " +
                   std::strerror(errno));
     }
@@ -1184,7 +272,7 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
         if (!acha_janela(k, o.limite_s)) falha(k, "the game presented a frame but has no visible window");
     } else if (!acha_janela(k, o.limite_s)) {
         falha(k, k.jogo_acabou ? "the game ended before opening a window"
-                          : "the game opened no window within " + limite + " s");
+                               : "the game opened no window within " + limite + " s");
     }
     const Screen* tela = DefaultScreenOfDisplay(k.dpy);
     if (k.jan.x < 0 || k.jan.y < 0 || k.jan.x + k.jan.w > tela->width || k.jan.y + k.jan.h > tela->height)
@@ -1233,8 +321,8 @@ int roda(const Opcoes& o, const roteiro::Plano& plano, std::vector<std::string>*
     // Everything whole in the private folder first, then into place: the
     // references as one set, so a failed remake leaves the old one.
     std::string porque;
-    const double audio_s =
-        o.disco ? grava_audio(k, o.fixo ? static_cast<double>(std::max(k.quadro_relogio, static_cast<long>(fim))) : fim) : 0;
+    const double fim_audio = o.fixo ? static_cast<double>(std::max(k.quadro_relogio, static_cast<long>(fim))) : fim;
+    const double audio_s = o.disco ? grava_audio(k, fim_audio) : 0;
     if (!o.gif.empty() && !g.grava(std::string(k.temporario) + "/" + o.gif, &porque))
         falha(k, "cannot write " + o.saida + "/" + o.gif + ": " + porque);
     if (!o.referencias) {
@@ -1286,40 +374,6 @@ std::string identidade(const std::string& programa) {
     return caminho.substr(caminho.rfind('/') + 1) + ": " + std::to_string(n) + " bytes, checksum " + t;
 }
 
-namespace {
-
-constexpr const char* FOTO_FIM = "fim";  // the recording's shot of the last frame
-
-// Recording: the game's window as the player's screen has it now, or
-// null (moved off, unmapped): the previous picture is kept then.
-XImage* le_janela(Corrida& k) {
-    XWindowAttributes a;
-    XImage* x = nullptr;
-    if (XGetWindowAttributes(k.dpy, k.jan.id, &a) && a.map_state == IsViewable)
-        x = XGetImage(k.dpy, k.jan.id, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
-                      ZPixmap);
-    XSync(k.dpy, False);
-    k.erro_x[0] = '\0';  // a window that could not be read is not the recording's failure
-    return x;
-}
-
-// Writes texto to caminho through a file beside it, moved over it whole.
-bool escreve_arquivo(const std::string& caminho, const std::string& texto, std::string* porque) {
-    const std::string tmp = caminho + ".tmp-" + std::to_string(getpid());
-    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    bool ok = fd >= 0 && write(fd, texto.data(), texto.size()) == static_cast<ssize_t>(texto.size());
-    const int causa = errno;
-    if (fd >= 0 && close(fd) != 0) ok = false;
-    if (ok && std::rename(tmp.c_str(), caminho.c_str()) != 0) ok = false;
-    if (!ok) {
-        *porque = std::strerror(causa != 0 ? causa : errno);
-        std::remove(tmp.c_str());
-    }
-    return ok;
-}
-
-}  // namespace
-
 int grava(const Opcoes& o) {
     Corrida& k = comeca(o);
     k.gravando = true;
@@ -1330,8 +384,7 @@ int grava(const Opcoes& o) {
         return FALHA;
     }
     marca_e_guarda(k);
-    XSetErrorHandler(ao_erro_x);
-    XSetIOErrorHandler(ao_fim_do_x);
+    trata_erros_x();
     k.dpy = XOpenDisplay(display);
     if (k.dpy == nullptr) {
         std::fprintf(stderr, "gui-captura: cannot open the display %s\n", display);
@@ -1362,7 +415,8 @@ int grava(const Opcoes& o) {
         q++;
     }
     if (!acaba_logo(k)) {
-        if (!espera_fim(k.pid_jogo, FIM_S, &k.status_jogo)) falha(k, "the game closed its clock's socket but did not end");
+        if (!espera_fim(k.pid_jogo, FIM_S, &k.status_jogo))
+            falha(k, "the game closed its clock's socket but did not end");
         k.jogo_acabou = true;
     }
     encerra_jogo(k);
