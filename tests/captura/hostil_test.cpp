@@ -658,6 +658,15 @@ processo::Resultado em_tmpfs(const std::string& ferramenta, const std::string& d
     fs::remove_all(dir + "/copia");
     const std::string script = "mount -t tmpfs -o \"$OPCOES\" tmpfs \"$0/saida\" || exit 77\n" + preparo +
                                "\n\"$@\"; rc=$?\ncp -a \"$0/saida\" \"$0/copia\"\nexit $rc\n";
+    // unshare's own failure (no mount namespace here, or a root that is no
+    // mount point, as in a chroot) is a skip like a tmpfs that cannot be
+    // mounted, never the tool's status.
+    static const processo::Resultado sonda = processo::executa({"unshare", "--mount", "--fork", "true"}, {}, LIMITE_S);
+    if (sonda.status != 0) {
+        processo::Resultado r = sonda;
+        r.status = 77;
+        return r;
+    }
     Args a = {"unshare", "--mount", "--fork", "/bin/sh", "-c", script, dir, ferramenta};
     a.insert(a.end(), args.begin(), args.end());
     Args e = {std::string(MARCA) + "=" + dir, "OPCOES=" + opcoes};
