@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -93,6 +94,44 @@ struct Janela {
     Window id = 0;
     int x = 0, y = 0, w = 0, h = 0;
 };
+
+// A window as the walk meets it: its _NET_WM_PID (-1 without one) and its
+// attributes (lida false when they could not be read: it has gone).
+struct JanelaX {
+    Window id = 0;
+    long pid = -1;
+    bool lida = false;
+    XWindowAttributes a = {};
+};
+
+// What the walk does after a window: go into the windows below it or not.
+enum class Passo { DESCE, PULA };
+
+// Every window below w down to niveis levels, each handed to visita(j,
+// nivel) before those below it (nivel 0: w's children).
+void percorre_janelas(Display* d, Window w, int niveis, const std::function<Passo(const JanelaX&, int)>& visita,
+                      int nivel = 0) {
+    Window raiz, pai, *filhos = nullptr;
+    unsigned n = 0;
+    if (nivel >= niveis || !XQueryTree(d, w, &raiz, &pai, &filhos, &n)) return;
+    const Atom net_pid = XInternAtom(d, "_NET_WM_PID", False);
+    for (unsigned i = 0; i < n; i++) {
+        JanelaX j;
+        j.id = filhos[i];
+        Atom tipo;
+        int formato;
+        unsigned long ni, resta;
+        unsigned char* dados = nullptr;
+        if (XGetWindowProperty(d, j.id, net_pid, 0, 1, False, XA_CARDINAL, &tipo, &formato, &ni, &resta, &dados) ==
+                Success && dados != nullptr) {
+            if (ni == 1) j.pid = *reinterpret_cast<long*>(dados);
+            XFree(dados);
+        }
+        j.lida = XGetWindowAttributes(d, j.id, &j.a) != 0;
+        if (visita(j, nivel) == Passo::DESCE) percorre_janelas(d, j.id, niveis, visita, nivel + 1);
+    }
+    if (filhos) XFree(filhos);
+}
 
 // ---- Module state -------------------------------------------------------
 
@@ -470,37 +509,20 @@ std::string relato() {
     }
     if (dpy != nullptr) {
         s += "--- windows on the display " + std::string(DisplayString(dpy)) + " ---\n";
-        Window raiz, pai, *filhos = nullptr;
-        unsigned n = 0;
-        const Atom net_pid = XInternAtom(dpy, "_NET_WM_PID", False);
-        if (XQueryTree(dpy, DefaultRootWindow(dpy), &raiz, &pai, &filhos, &n)) {
-            int listadas = 0;
-            for (unsigned i = 0; i < n; i++) {
-                XWindowAttributes a;
-                if (!XGetWindowAttributes(dpy, filhos[i], &a)) continue;
-                char* nome = nullptr;
-                XFetchName(dpy, filhos[i], &nome);
-                long pid = -1;
-                Atom tipo;
-                int formato;
-                unsigned long ni, resta;
-                unsigned char* dados = nullptr;
-                if (XGetWindowProperty(dpy, filhos[i], net_pid, 0, 1, False, XA_CARDINAL, &tipo, &formato, &ni,
-                                       &resta, &dados) == Success && dados != nullptr) {
-                    if (ni == 1) pid = *reinterpret_cast<long*>(dados);
-                    XFree(dados);
-                }
-                char linha[512];
-                std::snprintf(linha, sizeof linha, "0x%lx \"%s\" pid %ld %dx%d+%d+%d %s\n", filhos[i],
-                              nome ? nome : "", pid, a.width, a.height, a.x, a.y,
-                              a.map_state == IsViewable ? "visible" : "not visible");
-                if (nome) XFree(nome);
-                s += linha;
-                listadas++;
-            }
-            if (listadas == 0) s += "(none)\n";
-            if (filhos) XFree(filhos);
-        }
+        int listadas = 0;
+        percorre_janelas(dpy, DefaultRootWindow(dpy), 1, [&](const JanelaX& j, int) {
+            if (!j.lida) return Passo::PULA;
+            char* nome = nullptr;
+            XFetchName(dpy, j.id, &nome);
+            char linha[512];
+            std::snprintf(linha, sizeof linha, "0x%lx \"%s\" pid %ld %dx%d+%d+%d %s\n", j.id, nome ? nome : "", j.pid,
+                          j.a.width, j.a.height, j.a.x, j.a.y, j.a.map_state == IsViewable ? "visible" : "not visible");
+            if (nome) XFree(nome);
+            s += linha;
+            listadas++;
+            return Passo::PULA;
+        });
+        if (listadas == 0) s += "(none)\n";
     }
     return s;
 }
@@ -806,70 +828,32 @@ bool inicia_jogo() {
     return true;
 }
 
-// Below w, the game's viewable window by its _NET_WM_PID (a few levels).
-Janela janela_do_jogo(Window w, Atom net_pid, int nivel) {
-    constexpr int NIVEIS = 3;
-    Window raiz, pai, *filhos = nullptr;
-    unsigned n = 0;
-    Janela j;
-    if (nivel >= NIVEIS || !XQueryTree(dpy, w, &raiz, &pai, &filhos, &n)) return j;
-    for (unsigned i = 0; i < n && j.id == 0; i++) {
-        Atom tipo;
-        int formato;
-        unsigned long ni, resta;
-        unsigned char* dados = nullptr;
-        long pid = -1;
-        if (XGetWindowProperty(dpy, filhos[i], net_pid, 0, 1, False, XA_CARDINAL, &tipo, &formato, &ni, &resta,
-                               &dados) == Success && dados != nullptr) {
-            if (ni == 1) pid = *reinterpret_cast<long*>(dados);
-            XFree(dados);
-        }
-        XWindowAttributes a;
-        if (pid == pid_jogo && XGetWindowAttributes(dpy, filhos[i], &a) && a.map_state == IsViewable)
-            j = {filhos[i], a.x, a.y, a.width, a.height};
-        else
-            j = janela_do_jogo(filhos[i], net_pid, nivel + 1);
-    }
-    if (filhos) XFree(filhos);
-    return j;
-}
-
 // The game's visible top-level window, found by its _NET_WM_PID. After a
 // presented frame (fixed clock) the window is final; before it, one is taken
 // once it has stayed the same for ESTAVEL_S. A game showing more than one
 // fails the run: which is meant cannot be told.
 bool acha_janela(double limite_s) {
-    const Atom net_pid = XInternAtom(dpy, "_NET_WM_PID", False);
+    // On the player's screen a window manager puts the game's window inside
+    // a frame of its own, a few levels down.
+    constexpr int NIVEIS_MOLDURA = 3;
     const double fim = agora_s() + limite_s;
     Janela candidata = {};
     double desde = 0;
     do {
-        Window raiz, pai, *filhos = nullptr;
-        unsigned n = 0;
         int visiveis = 0;
         jan = {};
-        if (XQueryTree(dpy, DefaultRootWindow(dpy), &raiz, &pai, &filhos, &n)) {
-            for (unsigned i = 0; i < n; i++) {
-                Atom tipo;
-                int formato;
-                unsigned long ni, resta;
-                unsigned char* dados = nullptr;
-                long pid = -1;
-                if (XGetWindowProperty(dpy, filhos[i], net_pid, 0, 1, False, XA_CARDINAL, &tipo, &formato, &ni,
-                                       &resta, &dados) == Success && dados != nullptr) {
-                    if (ni == 1) pid = *reinterpret_cast<long*>(dados);
-                    XFree(dados);
-                }
-                XWindowAttributes a;
-                if (pid == pid_jogo && XGetWindowAttributes(dpy, filhos[i], &a) && a.map_state == IsViewable &&
-                    ++visiveis == 1)
-                    jan = {filhos[i], a.x, a.y, a.width, a.height};
-                // On the player's screen a window manager puts the game's
-                // window inside a frame of its own.
-                if (gravando && pid != pid_jogo && jan.id == 0) jan = janela_do_jogo(filhos[i], net_pid, 0);
+        const int niveis = gravando ? 1 + NIVEIS_MOLDURA : 1;
+        percorre_janelas(dpy, DefaultRootWindow(dpy), niveis, [&](const JanelaX& j, int nivel) {
+            const bool do_jogo = j.pid == pid_jogo && j.lida && j.a.map_state == IsViewable;
+            if (nivel == 0) {
+                if (do_jogo && ++visiveis == 1) jan = {j.id, j.a.x, j.a.y, j.a.width, j.a.height};
+                return j.pid != pid_jogo && jan.id == 0 ? Passo::DESCE : Passo::PULA;
             }
-            if (filhos) XFree(filhos);
-        }
+            if (jan.id != 0) return Passo::PULA;
+            if (!do_jogo) return Passo::DESCE;
+            jan = {j.id, j.a.x, j.a.y, j.a.width, j.a.height};
+            return Passo::PULA;
+        });
         confere_x();
         if (jan.id != candidata.id) {
             candidata = jan;
