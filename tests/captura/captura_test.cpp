@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -470,6 +471,27 @@ TEST(Captura, PadsComOsNomesDoJogo) {
 // The tool writes its output folder and nothing else: not its working
 // directory, $HOME, $TMPDIR, the game's folder or the project's docs.
 // (Names that reach outside are refused before the run: hostil_test's.)
+// The game gets the launchers' LP_NUM_THREADS (their settings file,
+// ambiente.sh) when the environment sets none, and the environment's
+// otherwise.
+TEST(Captura, LpNumThreadsDosLancadores) {
+    std::smatch m;
+    const std::string ambiente = le_arquivo(AMBIENTE_SH);
+    ASSERT_TRUE(std::regex_search(ambiente, m, std::regex(R"(: "\$\{LP_NUM_THREADS:=([0-9]+)\}")")))
+        << "no default LP_NUM_THREADS in " << AMBIENTE_SH;
+    const std::string padrao = m[1];
+    for (const std::string& dado : {std::string(), std::string("3")}) {
+        processo::Temporario tmp("captura");
+        auto r = captura({"--saida", tmp.dir + "/s", "-e", "frame 2 tap Escape", "--", "/bin/sh", "-c",
+                          "echo \"LP_NUM_THREADS=${LP_NUM_THREADS-unset}\"; exec \"$0\"", JOGO_X},
+                         {"LP_NUM_THREADS=" + dado});
+        ASSERT_EQ(r.status, 0) << processo::descreve(r);
+        const std::string saida = le_arquivo(tmp.dir + "/s/saida.txt");
+        EXPECT_EQ(saida.substr(0, saida.find('\n')), "LP_NUM_THREADS=" + (dado.empty() ? padrao : dado))
+            << "LP_NUM_THREADS=" << dado << " given; the game printed:\n" << saida;
+    }
+}
+
 TEST(Captura, EscreveSoNaPastaDeSaida) {
     processo::Temporario tmp("captura");
     for (const char* d : {"aqui", "casa", "tmp", "ref"}) fs::create_directory(tmp.dir + "/" + d);

@@ -27,9 +27,9 @@
 namespace corrida {
 
 const Padrao AMBIENTE_PADRAO[2] = {
-    // llvmpipe's rasteriser threads cost more than they save on a frame this
-    // small: it rasterises on the main thread (docs/performance.md).
-    {"LP_NUM_THREADS", "0"},
+    // The game's own launcher setting, read from cmake/packaging/ambiente.sh
+    // by the build.
+    {"LP_NUM_THREADS", LP_NUM_THREADS_PADRAO},
     // Mesa would otherwise keep a shader cache under $HOME.
     {"MESA_SHADER_CACHE_DISABLE", "true"},
 };
