@@ -4,7 +4,10 @@
  * float (their bits). scripts/web runs it under node while it builds the
  * sysroot, linked with the same filtro_reamostragem.o that goes into SDL:
  *   confere_reamostragem --correcoes   prints, as C, the floats that differ,
- *                                      for gui_correcoes_reamostragem
+ *                                      for gui_correcoes_reamostragem; more
+ *                                      than CORRECOES_MAX of them mean the
+ *                                      steps are not the generator's, and
+ *                                      it ends with status 1 instead
  *   confere_reamostragem               prints the first float that differs
  *                                      and ends with status 1, or prints
  *                                      the count of corrected floats
@@ -13,6 +16,9 @@
 #include <string.h>
 
 #include "SDL_audio_resampler_filter.h"
+
+/* A last bit here and there; a wrong step changes thousands. */
+#define CORRECOES_MAX 128
 
 const float *gui_filtro_reamostragem(const float **diferencas);
 extern const int gui_n_correcoes_reamostragem;
@@ -42,6 +48,11 @@ int main(int argc, char **argv)
             printf("    {%d, %d, %.9ef},\n", t, i, guardada[t][i]);
             n++;
         }
+    }
+    if (correcoes && n > CORRECOES_MAX) {
+        fprintf(stderr, "the resampling filter: %d floats of %d differ from SDL's tables, "
+                "more than the last bits of another C library\n", n, 2 * RESAMPLER_FILTER_SIZE);
+        return 1;
     }
     if (correcoes) {
         printf("    {0, 0, 1.0f}\n};\nconst int gui_n_correcoes_reamostragem = %d;\n", n);
