@@ -641,6 +641,18 @@ double no_lado(const SDL_FPoint* l, int n, double y) {
     return na_altura(l[0], l[1], y);
 }
 
+// Where the line through a and b meets the line through c and d, into *p;
+// 0 for parallel lines.
+int encontro(const SDL_FPoint& a, const SDL_FPoint& b, const SDL_FPoint& c, const SDL_FPoint& d,
+             SDL_FPoint* p) {
+    const double s = (static_cast<double>(b.x) - a.x) / (static_cast<double>(b.y) - a.y);
+    const double t = (static_cast<double>(d.x) - c.x) / (static_cast<double>(d.y) - c.y);
+    if (s == t) return 0;
+    const double y = (c.x - a.x + s * a.y - t * c.y) / (s - t);
+    *p = {static_cast<float>(a.x + s * (y - a.y)), static_cast<float>(y)};
+    return 1;
+}
+
 // The triangle's sides in pixel space, where row y's centre is y + 0.5:
 // the library paints column c when c + 0.5 lies right of its left edge
 // line at row y and left of its right edge line plus one, so each side is
@@ -703,11 +715,22 @@ int poligono(const Sint16* vx, const Sint16* vy, int n, SDL_Vertex* v) {
         for (int i = 0; i < nl[s]; i++) l[s][i].x += d;
     }
     const float topo = static_cast<float>(ay) + 0.25f, base = static_cast<float>(cy) + 0.75f;
-    const SDL_FPoint te = {static_cast<float>(no_lado(l[0], nl[0], topo)), topo};
-    const SDL_FPoint td = {static_cast<float>(no_lado(l[1], nl[1], topo)), topo};
-    const SDL_FPoint be = {static_cast<float>(no_lado(l[0], nl[0], base)), base};
-    const SDL_FPoint bd = {static_cast<float>(no_lado(l[1], nl[1], base)), base};
+    SDL_FPoint te = {static_cast<float>(no_lado(l[0], nl[0], topo)), topo};
+    SDL_FPoint td = {static_cast<float>(no_lado(l[1], nl[1], topo)), topo};
+    SDL_FPoint be = {static_cast<float>(no_lado(l[0], nl[0], base)), base};
+    SDL_FPoint bd = {static_cast<float>(no_lado(l[1], nl[1], base)), base};
     if (!(te.x < td.x && be.x < bd.x)) return 0;
+    // Where the sides meet within a margin of the row past the top (or the
+    // bottom), that point ends the polygon instead of the cut: no pixel
+    // centre lies between the two, and the polygon has a vertex less.
+    SDL_FPoint p;
+    const int pico = encontro(l[0][0], l[0][1], l[1][0], l[1][1], &p) &&
+                     p.y >= ay - 0.5 + GEO_MARGEM && p.y <= topo;
+    if (pico) te = td = p;
+    const int fundo = encontro(l[0][nl[0] - 2], l[0][nl[0] - 1], l[1][nl[1] - 2],
+                               l[1][nl[1] - 1], &p) &&
+                      p.y >= base && p.y <= cy + 1.5 - GEO_MARGEM;
+    if (fundo) be = bd = p;
     // Clockwise on screen: top, right side down, bottom, left side up.
     SDL_FPoint e[3] = {te, be, be}, d[3] = {td, bd, bd};
     int ne = 2, nd = 2;
@@ -724,7 +747,7 @@ int poligono(const Sint16* vx, const Sint16* vy, int n, SDL_Vertex* v) {
     }
     int nv = 0;
     for (int i = 0; i < nd; i++) v[nv++].position = d[i];
-    for (int i = ne - 1; i >= 0; i--) v[nv++].position = e[i];
+    for (int i = ne - 1 - fundo; i >= pico; i--) v[nv++].position = e[i];
     return nv;
 }
 

@@ -1,6 +1,7 @@
 # The game's start-up settings, measured for it (docs/performance.md), where
 # the environment does not set them. Sourced by scripts/play and copied into
-# the packaged launcher (skyrazer.sh.in); POSIX sh.
+# the packaged launcher (skyrazer.sh.in); POSIX sh. gui-captura's build
+# reads LP_NUM_THREADS's line (tools/captura/CMakeLists.txt).
 #
 # Mesa's software renderer (llvmpipe, where there is no GPU driver) starts a
 # rasterising thread per core; for a frame this small, rasterising on the

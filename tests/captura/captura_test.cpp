@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -470,6 +471,27 @@ TEST(Captura, PadsComOsNomesDoJogo) {
 // The tool writes its output folder and nothing else: not its working
 // directory, $HOME, $TMPDIR, the game's folder or the project's docs.
 // (Names that reach outside are refused before the run: hostil_test's.)
+// The game gets the launchers' LP_NUM_THREADS (their settings file,
+// ambiente.sh) when the environment sets none, and the environment's
+// otherwise.
+TEST(Captura, LpNumThreadsDosLancadores) {
+    std::smatch m;
+    const std::string ambiente = le_arquivo(AMBIENTE_SH);
+    ASSERT_TRUE(std::regex_search(ambiente, m, std::regex(R"(: "\$\{LP_NUM_THREADS:=([0-9]+)\}")")))
+        << "no default LP_NUM_THREADS in " << AMBIENTE_SH;
+    const std::string padrao = m[1];
+    for (const std::string& dado : {std::string(), std::string("3")}) {
+        processo::Temporario tmp("captura");
+        auto r = captura({"--saida", tmp.dir + "/s", "-e", "frame 2 tap Escape", "--", "/bin/sh", "-c",
+                          "echo \"LP_NUM_THREADS=${LP_NUM_THREADS-unset}\"; exec \"$0\"", JOGO_X},
+                         {"LP_NUM_THREADS=" + dado});
+        ASSERT_EQ(r.status, 0) << processo::descreve(r);
+        const std::string saida = le_arquivo(tmp.dir + "/s/saida.txt");
+        EXPECT_EQ(saida.substr(0, saida.find('\n')), "LP_NUM_THREADS=" + (dado.empty() ? padrao : dado))
+            << "LP_NUM_THREADS=" << dado << " given; the game printed:\n" << saida;
+    }
+}
+
 TEST(Captura, EscreveSoNaPastaDeSaida) {
     processo::Temporario tmp("captura");
     for (const char* d : {"aqui", "casa", "tmp", "ref"}) fs::create_directory(tmp.dir + "/" + d);
@@ -560,6 +582,71 @@ TEST(Captura, RelogioReal) {
     EXPECT_EQ(p.w, 800) << porque;
     EXPECT_EQ(p.h, 600);
     EXPECT_GT(le_arquivo(tmp.dir + "/s/real.gif").size(), 1000u);
+}
+
+// A GIF's pictures as its file holds them: each one's delay, in hundredths
+// of a second, from the Graphic Control Extension before it (-1 without
+// one). False with *porque when the file is no whole GIF.
+bool atrasos_do_gif(const std::string& b, std::vector<int>* atrasos, std::string* porque) {
+    size_t i = 13;
+    auto u8 = [&](size_t k) { return k < b.size() ? static_cast<uint8_t>(b[k]) : 0; };
+    auto u16 = [&](size_t k) { return u8(k) | (u8(k + 1) << 8); };
+    auto tabela = [&](uint8_t campos) { return campos & 0x80 ? 3u << ((campos & 7) + 1) : 0u; };
+    auto blocos = [&] {  // sub-blocks up to the empty one
+        while (i < b.size() && u8(i) != 0) i += 1 + u8(i);
+        i++;
+    };
+    if (b.compare(0, 6, "GIF89a") != 0) return *porque = "no GIF89a header", false;
+    i += tabela(u8(10));
+    int atraso = -1;
+    while (i < b.size()) {
+        const uint8_t bloco = u8(i);
+        if (bloco == 0x3b) return true;
+        if (bloco == 0x21) {
+            if (u8(i + 1) == 0xf9 && u8(i + 2) == 4) atraso = u16(i + 4);
+            i += 2;
+            blocos();
+        } else if (bloco == 0x2c) {
+            atrasos->push_back(atraso);
+            atraso = -1;
+            i += 10 + tabela(u8(i + 9)) + 1;  // descriptor, palette, LZW code size
+            blocos();
+        } else {
+            return *porque = "block " + std::to_string(bloco) + " at byte " + std::to_string(i), false;
+        }
+    }
+    return *porque = "no trailer", false;
+}
+
+// The GIF's pictures come at the plan's step on either clock, and each
+// one's delay is that step: on the real clock 1/gif-fps s, on the fixed
+// clock the whole frames nearest to it. The number of pictures and their
+// delays are the plan's, however late a loaded machine makes them.
+TEST(Captura, GifNoPassoDoPlano) {
+    processo::Temporario tmp("captura");
+    struct Caso {
+        const char* nome;
+        Args args;
+        int atraso_cs;
+        size_t quadros;
+    } casos[] = {
+        // 100 / 7 = 14.3 cs; pictures at 0, 1/7, 2/7 and 3/7 s.
+        {"real clock", {"--relogio", "real", "--gif-fps", "7", "-e", "at 0.5 end"}, 14, 4},
+        // Every 9th frame of 60 (60 / 7 = 8.6), 15 cs; frames 1, 9, 18, 27.
+        {"fixed clock", {"--gif-fps", "7", "-e", "frame 30 end"}, 15, 4},
+    };
+    for (const Caso& c : casos) {
+        const std::string s = tmp.dir + "/" + c.nome;
+        Args a = {"--saida", s, "--gif", "g"};
+        a.insert(a.end(), c.args.begin(), c.args.end());
+        a.insert(a.end(), {"--", SKYRAZER});
+        auto r = captura(a);
+        ASSERT_EQ(r.status, 0) << c.nome << "\n" << processo::descreve(r);
+        std::vector<int> atrasos;
+        std::string porque;
+        ASSERT_TRUE(atrasos_do_gif(le_arquivo(s + "/g.gif"), &atrasos, &porque)) << c.nome << ": " << porque;
+        EXPECT_EQ(atrasos, std::vector<int>(c.quadros, c.atraso_cs)) << c.nome;
+    }
 }
 
 }  // namespace

@@ -436,14 +436,8 @@ TEST_F(Hostil, ReferenciasEnganosas) {
     confere_limpeza("references", dir, dir);
 }
 
-// On the fixed clock a sound started while frame N is drawn begins at
-// N / FPS s of audio.wav, to the sample, and the file lasts (END + 1) / FPS
-// s; two runs give the same bytes. So through the framework, SDL_OpenAudio's
-// callback and SDL_QueueAudio alike. The header is a WAV's, field by field.
-TEST_F(Hostil, SomNoQuadroCerto) {
-    const std::string dir = tmp->dir + "/som";
-    fs::create_directories(dir);
-    // A tenth of a second of a full square wave, mono 44100 Hz.
+// A tenth of a second of a full square wave, mono 44100 Hz, as a WAV file.
+void escreve_quadrada(const std::string& caminho) {
     constexpr int FREQ = 44100;
     std::string pcm;
     for (int i = 0; i < FREQ / 10; i++) {
@@ -452,8 +446,17 @@ TEST_F(Hostil, SomNoQuadroCerto) {
         pcm += static_cast<char>((v >> 8) & 0xff);
     }
     const auto h = wav::cabecalho(FREQ, 1, static_cast<uint32_t>(pcm.size()));
-    std::ofstream(dir + "/quadrada.wav", std::ios::binary)
-        << std::string(reinterpret_cast<const char*>(h.data()), h.size()) << pcm;
+    std::ofstream(caminho, std::ios::binary) << std::string(reinterpret_cast<const char*>(h.data()), h.size()) << pcm;
+}
+
+// On the fixed clock a sound started while frame N is drawn begins at
+// N / FPS s of audio.wav, to the sample, and the file lasts (END + 1) / FPS
+// s; two runs give the same bytes. So through the framework, SDL_OpenAudio's
+// callback and SDL_QueueAudio alike. The header is a WAV's, field by field.
+TEST_F(Hostil, SomNoQuadroCerto) {
+    const std::string dir = tmp->dir + "/som";
+    fs::create_directories(dir);
+    escreve_quadrada(dir + "/quadrada.wav");
     struct Caso {
         const char* modo;
         int fps, quadro, fim;
@@ -510,7 +513,7 @@ TEST_F(Hostil, ReferenciasFeitasEComparadas) {
     const std::string dir = tmp->dir + "/referencias", ref = dir + "/ref";
     fs::create_directories(ref);
     std::ofstream(ref + "/velha.png") << "old";
-    fs::copy_file(tmp->dir + "/som/quadrada.wav", dir + "/quadrada.wav");
+    escreve_quadrada(dir + "/quadrada.wav");
     auto roda_com = [&](const Args& opcoes, int quadro) {
         Args a = opcoes;
         a.insert(a.end(), {"--audio", "disco", "-e", "frame 3 shot a", "-e", "frame 30 shot b", "-e",
@@ -655,6 +658,15 @@ processo::Resultado em_tmpfs(const std::string& ferramenta, const std::string& d
     fs::remove_all(dir + "/copia");
     const std::string script = "mount -t tmpfs -o \"$OPCOES\" tmpfs \"$0/saida\" || exit 77\n" + preparo +
                                "\n\"$@\"; rc=$?\ncp -a \"$0/saida\" \"$0/copia\"\nexit $rc\n";
+    // unshare's own failure (no mount namespace here, or a root that is no
+    // mount point, as in a chroot) is a skip like a tmpfs that cannot be
+    // mounted, never the tool's status.
+    static const processo::Resultado sonda = processo::executa({"unshare", "--mount", "--fork", "true"}, {}, LIMITE_S);
+    if (sonda.status != 0) {
+        processo::Resultado r = sonda;
+        r.status = 77;
+        return r;
+    }
     Args a = {"unshare", "--mount", "--fork", "/bin/sh", "-c", script, dir, ferramenta};
     a.insert(a.end(), args.begin(), args.end());
     Args e = {std::string(MARCA) + "=" + dir, "OPCOES=" + opcoes};

@@ -119,6 +119,8 @@ TEST(Roteiro, LinhasLidasOuRecusadas) {
         {"frame 1 shot a.mascara", FIXO, "", "a shot's name has no \".mascara\""},
         {"frame 3 frobnicate", FIXO, "", "unknown event or wrong arguments"},
         {"frame 3 press middle", FIXO, "", "the button is left or right"},
+        // Of two wrong arguments, the first is named.
+        {"frame 3 click middle 40000 0", FIXO, "", "the button is left or right"},
         {"frame 3 shot x", REAL, "", "frame numbers need the fixed clock"},
         {"when 3 shot x", FIXO, "", "a line starts with \"at\" or \"frame\""},
         {"frame 3", FIXO, "", "expected \"at SECONDS EVENT\""},

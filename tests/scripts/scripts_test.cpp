@@ -151,4 +151,50 @@ TEST(Instalacao, SemRootNemSudoDizOComando) {
               "Missing packages; as root, run: apt-get install --no-install-recommends gui-pacote-que-nao-existe\n");
 }
 
+// The toolchain files look for a cross build's sysroot where the scripts
+// build it: in comum.sh's pasta_cache, whatever the environment says. With
+// no sysroot there, each names the folder it looked in.
+TEST(PastaCache, ToolchainsAchamOSysrootOndeOsScriptsOFazem) {
+    processo::Temporario tmp("pasta_cache");
+    ASSERT_FALSE(tmp.dir.empty()) << "no temporary folder";
+    const std::string projeto = tmp.dir + "/projeto";
+    fs::create_directory(projeto);
+    std::ofstream(projeto + "/CMakeLists.txt") << "cmake_minimum_required(VERSION 3.25)\nproject(p CXX)\n";
+    struct Toolchain {
+        const char *arquivo, *pasta, *variavel, *mensagem;
+    } toolchains[] = {{"web.cmake", "gui-web", "GUI_WEB_CACHE", "No browser sysroot in "},
+                      {"windows.cmake", "gui-windows", "GUI_WINDOWS_CACHE", "No Windows sysroot in "}};
+    // The environment beyond HOME: the cross build's own variable and
+    // XDG_CACHE_HOME, each set or not.
+    struct Ambiente {
+        const char *proprio, *xdg;
+    } ambientes[] = {{"", ""}, {"", "/xdg"}, {"/proprio", "/xdg"}, {"/proprio", ""}};
+    int n = 0;
+    for (const Toolchain& t : toolchains)
+        for (const Ambiente& a : ambientes) {
+            const auto valor = [&](const char* v) { return *v ? tmp.dir + v : std::string(); };
+            const std::vector<std::string> env = {"HOME=" + tmp.dir + "/casa", "GUI_WEB_CACHE=", "GUI_WINDOWS_CACHE=",
+                                                  std::string(t.variavel) + "=" + valor(a.proprio),
+                                                  "XDG_CACHE_HOME=" + valor(a.xdg), "GUI_WINDOWS_SYSROOT_PARCIAL="};
+            const std::string caso = std::string(t.arquivo) + " with " + t.variavel + "=" + a.proprio +
+                                     ", XDG_CACHE_HOME=" + a.xdg;
+            const auto sh = processo::executa({"bash", "-c", ". \"$1\"; pasta_cache \"$2\"", "bash",
+                                               std::string(SCRIPTS_DIR) + "/comum.sh", t.pasta},
+                                              env, LIMITE_S);
+            ASSERT_EQ(sh.status, 0) << caso << "\n" << processo::descreve(sh);
+            const std::string sysroot = processo::linhas(sh.saida).at(0) + "/sysroot";
+            const auto c = processo::executa({CMAKE, "-S", projeto, "-B", tmp.dir + "/b" + std::to_string(n++),
+                                              std::string("-DCMAKE_TOOLCHAIN_FILE=") + RAIZ + "/cmake/" + t.arquivo},
+                                             env, LIMITE_S);
+            EXPECT_NE(c.status, 0) << caso << "\n" << processo::descreve(c);
+            // CMake wraps a message's lines at its spaces.
+            std::string erro;
+            for (const char ch : c.erro)
+                if (!std::isspace(static_cast<unsigned char>(ch)) || (!erro.empty() && erro.back() != ' '))
+                    erro += std::isspace(static_cast<unsigned char>(ch)) ? ' ' : ch;
+            EXPECT_NE(erro.find(t.mensagem + sysroot + ":"), std::string::npos)
+                << caso << ": the scripts build it in " << sysroot << "\n" << processo::descreve(c);
+        }
+}
+
 }  // namespace

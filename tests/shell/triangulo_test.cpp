@@ -173,6 +173,11 @@ constexpr int M = 65536;
 const Caso CASOS[] = {
     {"roof", {15, 0, 0, 30, 30, 30}},
     {"roof upside down", {15, 130, 0, 100, 30, 100}},
+    // Sides that meet a row or so past the tip: nearly a pixel centre there.
+    {"roof with sides of slope 1/3", {68, 142, 55, 181, 81, 181}},
+    {"small roof", {123, 137, 122, 140, 123, 140}},
+    {"roof upside down with sides of slope 1/4", {590, 61, 598, 61, 594, 77}},
+    {"small roof upside down", {754, 79, 755, 79, 755, 82}},
     {"one row", {10, 50, 100, 50, 60, 50}},
     {"three equal points", {70, 70, 70, 70, 70, 70}},
     {"two equal points", {70, 70, 70, 70, 200, 90}},

@@ -1,8 +1,10 @@
 // The browser test: the pages of "scripts/web test BUILD" served from
 // 127.0.0.1 and played in Debian's chromium through puppeteer-core.
 //
-//   node --no-experimental-fetch navegador.js --paginas BUILD/web --desktop JOGO
+//   node --no-experimental-fetch navegador.js --paginas BUILD/web --desktop JOGO [--caso NAME]
 //
+// Runs every case below, or with --caso the one that CASOS names so, each
+// in a browser and behind a page server of the run's own.
 // 1. jogo_desenho's canvas equals, pixel for pixel, the frame the same game
 //    reads back on the desktop (JOGO, run on $DISPLAY); before the start
 //    it already shows that frame, dimmed, with the game's clock held.
@@ -63,7 +65,7 @@ const L = 800, A = 600;   // both games' window
 function arg(nome) {
   const i = process.argv.indexOf(nome);
   if (i < 0 || i + 1 >= process.argv.length) {
-    console.error(`usage: navegador.js --paginas DIR --desktop GAME (missing ${nome})`);
+    console.error(`usage: navegador.js --paginas DIR --desktop GAME [--caso NAME] (missing ${nome})`);
     process.exit(2);
   }
   return process.argv[i + 1];
@@ -136,6 +138,26 @@ async function inicia(page, gesto) {
 }
 const tecla = (page) => () => page.keyboard.press('Enter');
 
+// Fails the case with msg, what the page says and its console, checks the
+// page's errors (limpa) and closes it.
+async function desiste(caso, p, msg) {
+  falha(caso, `${msg}; the page says "${await aviso(p.page)}"; console: ${p.consola.join(' | ')}`);
+  limpa(caso, p);
+  await p.page.close();
+}
+
+// Starts the page with gesto (inicia). When it does not start, fails the
+// case with why (and with what mais() adds), checks the page's errors and
+// closes it. True when the game runs.
+async function comeca(caso, p, gesto, mais) {
+  const nao = await inicia(p.page, gesto);
+  if (!nao) return true;
+  falha(caso, mais ? `${nao}; ${await mais()}` : nao);
+  limpa(caso, p);
+  await p.page.close();
+  return false;
+}
+
 // Where the canvas (or the kept last picture) lies in the window, whether
 // it is whole in view at the game's ratio, and whether the page scrolls.
 async function lugar(page, id = 'canvas') {
@@ -199,32 +221,29 @@ async function casoDesenho(browser, base, dir) {
     ref = await quadroDesktop(dir);
   } catch (e) {
     falha(caso, e.message);
-    return null;
+    return;
   }
   const p = await abre(browser, base, '/tests/web/jogo_desenho.html', preserva);
   // Before the start: the first frame, dimmed, and the clock held.
   if (!await espera(p.page, () => window.Module && Module.quadros >= 1)) {
-    falha(caso, `no first frame before the start; the page says "${await aviso(p.page)}"; console: ${p.consola.join(' | ')}`);
-    limpa(caso, p);
-    return null;
+    await desiste(caso, p, 'no first frame before the start');
+    return;
   }
   await new Promise((r) => setTimeout(r, 1000));
   const parado = await p.page.evaluate(() => ({ q: Module.quadros, t: Module.tempo || 0,
     filtro: getComputedStyle(document.getElementById('canvas')).filter }));
   const primeiro = await le(p.page);
-  const nao = await inicia(p.page, tecla(p.page));
-  if (nao) falha(caso, nao);
+  if (!await comeca(caso, p, tecla(p.page))) return;
   if (!await espera(p.page, () => (window.Module && Module.quadros) >= 3)) {
-    falha(caso, `the game drew no 3 frames; the page says "${await aviso(p.page)}"; console: ${p.consola.join(' | ')}`);
-    limpa(caso, p);
-    return null;
+    await desiste(caso, p, 'the game drew no 3 frames');
+    return;
   }
   const q = await le(p.page);
   limpa(caso, p);
   await p.page.close();
   if (q.w !== ref.w || q.h !== ref.h) {
     falha(caso, `canvas ${q.w}x${q.h}, desktop ${ref.w}x${ref.h}`);
-    return q;
+    return;
   }
   const difs = [];
   for (let y = 0; y < q.h; y++)
@@ -251,7 +270,6 @@ async function casoDesenho(browser, base, dir) {
   } else {
     passa(caso, `${q.w}x${q.h}, ${acesos} lit pixels, difference 0`);
   }
-  return q;
 }
 
 // Skyrazer's helicopter: the red 31 x 21 box (tela_ret is inclusive), or null.
@@ -291,8 +309,16 @@ function mascara(q, x, y) {
 }
 
 // ---- 2. Skyrazer plays.
-async function casoSkyrazer(browser, base, desenho) {
+async function casoSkyrazer(browser, base, dir) {
   const caso = 'skyrazer';
+  // The glyphs of the score, as the desktop draws them (the drawing case
+  // holds the browser to the same pixels).
+  let desenho = null, semDesenho = '';
+  try {
+    desenho = await quadroDesktop(dir);
+  } catch (e) {
+    semDesenho = e.message;
+  }
   const p = await abre(browser, base, '/skyrazer.html', preserva);
   const page = p.page;
   // Before the start: the how-to-play line, no sound hint, and the canvas
@@ -315,16 +341,14 @@ async function casoSkyrazer(browser, base, desenho) {
   else passa(caso + ' first frame', `"${titulo}", the helicopter at (${h0.x},${h0.y}) before the gesture`);
   // Started with Space, whose release is no bomb: the starting gesture is
   // not passed on.
-  const nao = await inicia(page, () => page.keyboard.press('Space'));
-  if (nao) falha(caso, nao);
+  if (!await comeca(caso, p, () => page.keyboard.press('Space'))) return;
   const tam = await espera(page, () => {
     const c = document.getElementById('canvas');
     return window.Module && Module.calledRun && c.width === 800 && c.height === 600 &&
            { w: c.width, h: c.height, titulo: document.title };
   });
   if (!tam) {
-    falha(caso, `no 800x600 canvas once running; the page says "${await aviso(p.page)}"; console: ${p.consola.join(' | ')}`);
-    limpa(caso, p);
+    await desiste(caso, p, 'no 800x600 canvas once running');
     return;
   }
   const foco = await page.evaluate(() => document.activeElement && document.activeElement.id);
@@ -335,8 +359,7 @@ async function casoSkyrazer(browser, base, desenho) {
   const fim = Date.now() + ESPERA_MS;
   while (Date.now() < fim && !(h = heli(q = await le(page)))) await new Promise((r) => setTimeout(r, 50));
   if (!h) {
-    falha(caso, 'no red helicopter on the canvas');
-    limpa(caso, p);
+    await desiste(caso, p, 'no red helicopter on the canvas');
     return;
   }
   // Twenty buildings standing on the ground, 30 pixels wide each; each
@@ -393,7 +416,7 @@ async function casoSkyrazer(browser, base, desenho) {
       falha(caso, `the score's cell does not show "${3 * cortados}" after ${cortados} hit(s)`);
     else passa(caso + ' hit', `${cortados} building(s) 3 blocks lower, the score reads ${3 * cortados}`);
   } else {
-    falha(caso, 'no reference glyphs for the score (the drawing case failed)');
+    falha(caso, `no reference glyphs for the score: ${semDesenho}`);
   }
   // The page fits any window, so it cannot scroll; a page that could (a
   // tall block added, overflow on) still does not scroll by the game's
@@ -432,11 +455,9 @@ async function casoSom(browser, base) {
   const antes = await aviso(page);
   if (!/press a key or tap to start.*sound/i.test(antes))
     falha(caso, `before the start the page says "${antes}", no sound hint`);
-  const nao = await inicia(page, () => page.click('#canvas'));
-  if (nao) falha(caso, nao);
+  if (!await comeca(caso, p, () => page.click('#canvas'))) return;
   if (!await espera(page, () => window.Module && Module.som)) {
-    falha(caso, `the game did not start; the page says "${await aviso(p.page)}"; console: ${p.consola.join(' | ')}`);
-    limpa(caso, p);
+    await desiste(caso, p, 'the game did not start');
     return;
   }
   await page.keyboard.press('KeyA');
@@ -466,20 +487,16 @@ async function casoToque(browser, base) {
   if (como !== COMO_SOM) falha(caso, `the how-to-play line says ${JSON.stringify(como)}, not ${JSON.stringify(COMO_SOM)}`);
   else passa(caso + ' text', 'the how-to-play line as declared, quotes, backslash and all');
   const l = await lugar(page);
-  const nao = await inicia(page, () => page.touchscreen.tap(l.x + l.w / 2, l.y + l.h / 2));
-  if (nao) {
-    falha(caso, nao);
-  } else {
-    // The starting tap is swallowed; the next presses and releases the keys.
-    await page.touchscreen.tap(l.x + l.w / 2, l.y + l.h / 2);
-    const esperado = ['A down', '7 down', 'Space down', 'A up', '7 up', 'Space up'];
-    const teclas = await espera(page, (n) => Module.teclas && Module.teclas.length >= n && Module.teclas,
-                                esperado.length);
-    if (!teclas || teclas.join() !== esperado.join())
-      falha(caso, `after a tap the game got ${JSON.stringify(teclas || (await page.evaluate(() => Module.teclas)))}, ` +
-                  `not ${JSON.stringify(esperado)}`);
-    else passa(caso, `a tap gave ${teclas.join(', ')}`);
-  }
+  if (!await comeca(caso, p, () => page.touchscreen.tap(l.x + l.w / 2, l.y + l.h / 2))) return;
+  // The starting tap is swallowed; the next presses and releases the keys.
+  await page.touchscreen.tap(l.x + l.w / 2, l.y + l.h / 2);
+  const esperado = ['A down', '7 down', 'Space down', 'A up', '7 up', 'Space up'];
+  const teclas = await espera(page, (n) => Module.teclas && Module.teclas.length >= n && Module.teclas,
+                              esperado.length);
+  if (!teclas || teclas.join() !== esperado.join())
+    falha(caso, `after a tap the game got ${JSON.stringify(teclas || (await page.evaluate(() => Module.teclas)))}, ` +
+                `not ${JSON.stringify(esperado)}`);
+  else passa(caso, `a tap gave ${teclas.join(', ')}`);
   limpa(caso, p);
   await page.close();
 }
@@ -500,9 +517,9 @@ async function casoGesto(browser, base) {
     const px = c.x + 100.5 * c.width / 320, py = c.y + 50.5 * c.height / 200;
     const gesto = { key: () => page.keyboard.down('Space'), click: () => page.mouse.click(px, py),
                     tap: () => page.touchscreen.tap(px, py) }[modo];
-    const nao = await inicia(page, gesto);
-    const chegou = !nao && await espera(page, (n) => Module.entradas && Module.entradas.length >= n &&
-                                                    Module.entradas.slice(), modo === 'tap' ? 4 : 1);
+    if (!await comeca(caso, p, gesto)) continue;
+    const chegou = await espera(page, (n) => Module.entradas && Module.entradas.length >= n &&
+                                             Module.entradas.slice(), modo === 'tap' ? 4 : 1);
     let esperado = { key: ['tecla Space 0'], click: ['mouse 100 50 0 0', 'mouse 100 50 0 1'],
                      tap: ['mouse 100 50 0 0', 'tecla Space 0', 'mouse 100 50 0 1', 'tecla Space 1'] }[modo];
     let visto = chegou;
@@ -517,8 +534,7 @@ async function casoGesto(browser, base) {
       await new Promise((r) => setTimeout(r, 300));
       visto = await page.evaluate(() => Module.entradas.slice());
     }
-    if (nao) falha(caso, nao);
-    else if (!chegou) falha(caso, `the game got no input from the starting gesture; console: ${p.consola.join(' | ')}`);
+    if (!chegou) falha(caso, `the game got no input from the starting gesture; console: ${p.consola.join(' | ')}`);
     else if (visto.join() !== esperado.join()) falha(caso, `the game got [${visto.join(', ')}], not [${esperado.join(', ')}]`);
     else passa(caso, `the game got [${visto.join(', ')}]`);
     limpa(caso, p);
@@ -535,15 +551,13 @@ async function casoModelo(browser, base) {
     await pg.setViewport({ width: 800, height: 500 });
   });
   const page = p.page;
-  const nao = await inicia(page, () => page.click('#canvas'));
-  if (nao) falha(caso, nao);
+  if (!await comeca(caso, p, () => page.click('#canvas'))) return;
   const tam = await espera(page, () => {
     const c = document.getElementById('canvas');
     return window.Module && Module.calledRun && c.width === 640 && c.height === 480 && document.title;
   });
   if (!tam) {
-    falha(caso, `no 640x480 canvas once running; the page says "${await aviso(p.page)}"; console: ${p.consola.join(' | ')}`);
-    limpa(caso, p);
+    await desiste(caso, p, 'no 640x480 canvas once running');
     return;
   }
   const l = await lugar(page);
@@ -597,15 +611,13 @@ async function casoBolhas(browser, base) {
   const caso = 'bolhas';
   const p = await abre(browser, base, BOLHAS);
   const page = p.page;
-  const nao = await inicia(page, () => page.click('#canvas'));
-  if (nao) falha(caso, nao);
+  if (!await comeca(caso, p, () => page.click('#canvas'))) return;
   const ok = await espera(page, () => {
     const c = document.getElementById('canvas');
     return window.Module && Module.calledRun && c.width === 640 && c.height === 480;
   });
   if (!ok) {
-    falha(caso, `no 640x480 canvas once running; the page says "${await aviso(p.page)}"; console: ${p.consola.join(' | ')}`);
-    limpa(caso, p);
+    await desiste(caso, p, 'no 640x480 canvas once running');
     return;
   }
   for (const som of ['pop.wav', 'boom.wav']) {
@@ -627,8 +639,24 @@ async function casoBolhas(browser, base) {
 }
 
 // ---- 6. A phone: touch, a narrow window, 3 device pixels a pixel.
+// The phone plays through scripts/web serve.
 const TELEFONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-async function casoTelefone(browser, base) {
+async function casoTelefone(browser) {
+  const porta = await portaLivre();
+  let srv;
+  try {
+    srv = await serve(porta, paginas);
+  } catch (e) {
+    falha('phone', e.message);
+    return;
+  }
+  try {
+    await telefone(browser, `http://127.0.0.1:${porta}/`);
+  } finally {
+    srv.p.kill('SIGINT');
+  }
+}
+async function telefone(browser, base) {
   for (const [nome, pagina, jogo] of [['skyrazer', '/skyrazer.html', 'bomba'],
                                       ['bolhas', BOLHAS, 'bolha']]) {
     const caso = `phone ${nome}`;
@@ -638,13 +666,7 @@ async function casoTelefone(browser, base) {
     });
     const page = p.page;
     const c0 = await lugar(page);
-    const nao = await inicia(page, () => page.touchscreen.tap(c0.x + c0.w / 2, c0.y + c0.h / 2));
-    if (nao) {
-      falha(caso, nao);
-      limpa(caso, p);
-      await page.close();
-      continue;
-    }
+    if (!await comeca(caso, p, () => page.touchscreen.tap(c0.x + c0.w / 2, c0.y + c0.h / 2))) continue;
     await espera(page, () => document.getElementById('canvas').width !== 800 ||
                              document.title !== 'gui');
     await new Promise((r) => setTimeout(r, 200));
@@ -689,11 +711,9 @@ async function casoOculto(browser, base) {
   const caso = 'hidden page';
   const p = await abre(browser, base, '/tests/web/jogo_desenho.html');
   const page = p.page;
-  const nao = await inicia(page, tecla(page));
-  if (nao || !await espera(page, () => Module.quadros >= 10)) {
-    falha(caso, nao || `the game drew no 10 frames; the page says "${await aviso(page)}"`);
-    limpa(caso, p);
-    await page.close();
+  if (!await comeca(caso, p, tecla(page))) return;
+  if (!await espera(page, () => Module.quadros >= 10)) {
+    await desiste(caso, p, 'the game drew no 10 frames');
     return;
   }
   // Hidden as a background tab is: another page in front.
@@ -720,7 +740,6 @@ async function casoOculto(browser, base) {
                    `(${OCULTO_MS / 1000} s hidden), longest tick ${(1000 * depois.dtMax).toFixed(0)} ms`);
   limpa(caso, p);
   await page.close();
-  await casoOcultoSkyrazer(browser, base);
 }
 
 // ---- 2b. Skyrazer with a gamepad.
@@ -748,13 +767,9 @@ async function casoPad(browser, base) {
   const page = p.page;
   const botao = (i, v) => page.evaluate((a, b) => window.__botao(a, b), i, v);
   const pausa = (ms) => new Promise((r) => setTimeout(r, ms));
-  const nao = await inicia(page, async () => { await botao(0, true); await pausa(150); await botao(0, false); });
-  if (nao) {
-    falha(caso, `${nao}; the page read the gamepad ${await page.evaluate(() => window.__leituras)} times`);
-    limpa(caso, p);
-    await page.close();
+  if (!await comeca(caso, p, async () => { await botao(0, true); await pausa(150); await botao(0, false); },
+                    async () => `the page read the gamepad ${await page.evaluate(() => window.__leituras)} times`))
     return;
-  }
   await espera(page, () => window.Module && Module.calledRun);
   await pausa(600);
   const cedo = bomba(await le(page));
@@ -793,13 +808,7 @@ async function casoOcultoSkyrazer(browser, base) {
     });
   });
   const page = p.page;
-  const nao = await inicia(page, tecla(page));
-  if (nao) {
-    falha(caso, nao);
-    limpa(caso, p);
-    await page.close();
-    return;
-  }
+  if (!await comeca(caso, p, tecla(page))) return;
   const heli = (ate) => page.evaluate((xmax) => {  // the helicopter's corner, when x <= xmax
     const c = document.getElementById('canvas');
     const t = document.createElement('canvas');
@@ -814,13 +823,17 @@ async function casoOcultoSkyrazer(browser, base) {
       }
     return null;
   }, ate);
-  let h0 = null;
+  // Read once it has crossed the window: a fresh browser's first frames
+  // reach the canvas late, and the helicopter would seem to fly on.
+  let h0 = null, cruzou = false;
   const fim = Date.now() + ESPERA_MS;
-  while (!h0 && Date.now() < fim) h0 = await heli(200);
+  while (!h0 && Date.now() < fim) {
+    const h = await heli(L);
+    if (h && h.x > 200) cruzou = true;
+    else if (h && cruzou && h.x > 0) h0 = h;
+  }
   if (!h0) {
-    falha(caso, 'no helicopter in the left quarter of the canvas');
-    limpa(caso, p);
-    await page.close();
+    await desiste(caso, p, 'no helicopter in the left quarter of the canvas');
     return;
   }
   const outra = await browser.newPage();
@@ -876,13 +889,7 @@ async function casoTelaCheia(browser, base) {
   const b0 = await botao();
   if (!b0.visto || b0.texto !== 'Full screen') falha(caso, `the button: ${JSON.stringify(b0)}`);
   await espera(page, () => window.Module && Module.calledRun);
-  const nao = await inicia(page, tecla(page));
-  if (nao) {
-    falha(caso, nao);
-    limpa(caso, p);
-    await page.close();
-    return;
-  }
+  if (!await comeca(caso, p, tecla(page))) return;
   await espera(page, () => document.body.classList.contains('joga'));
   const grande = (l) => l.h >= 0.9 * l.vh || l.w >= 0.9 * l.vw;
   const l0 = await lugar(page);
@@ -926,11 +933,11 @@ async function casoTelaCheia(browser, base) {
     });
   });
   const b1 = await q.page.evaluate(() => !document.getElementById('cheia').hidden);
-  const nao2 = await inicia(q.page, tecla(q.page));
+  if (!await comeca(caso2, q, tecla(q.page))) return;
   await espera(q.page, () => document.body.classList.contains('joga'));
   const l3 = await lugar(q.page);
   if (b1) falha(caso2, 'the button shows where the browser offers no full screen');
-  else if (nao2 || inteiro(l3) || !grande(l3)) falha(caso2, nao2 || inteiro(l3) || `${l3.w}x${l3.h}`);
+  else if (inteiro(l3) || !grande(l3)) falha(caso2, inteiro(l3) || `${l3.w}x${l3.h}`);
   else passa(caso2, `no button; the canvas ${l3.w.toFixed(1)}x${l3.h.toFixed(1)} fits`);
   limpa(caso2, q);
   await q.page.close();
@@ -1034,7 +1041,7 @@ function pede(porta, url, gzip = true) {
     r.end();
   });
 }
-async function casoServe(browser) {
+async function casoServe() {
   const caso = 'scripts/web serve';
   const porta = await portaLivre();
   let srv;
@@ -1042,7 +1049,7 @@ async function casoServe(browser) {
     srv = await serve(porta, paginas);
   } catch (e) {
     falha(caso, e.message);
-    return null;
+    return;
   }
   const erros = [];
   for (const [url, tipo] of [['/skyrazer.html', 'text/html'], ['/skyrazer.js', 'text/javascript'],
@@ -1073,8 +1080,7 @@ async function casoServe(browser) {
   if (/Traceback/.test(srv.erro())) erros.push(`a traceback: ${srv.erro().split('\n').slice(-3).join(' ')}`);
   if (erros.length) falha(caso, erros.join('; '));
   else passa(caso, 'gzip with the right types, no listing, no build files, no traceback');
-  await casoRenomeada(browser);
-  return { base: `http://127.0.0.1:${porta}/`, fecha: () => srv.p.kill('SIGINT') };
+  srv.p.kill('SIGINT');
 }
 
 // The page as a release ships it: renamed index.html, in a folder of its
@@ -1089,11 +1095,11 @@ async function casoRenomeada(browser) {
   try {
     srv = await serve(porta, pasta);
     const p = await abre(browser, `http://127.0.0.1:${porta}/`, '/');
-    const nao = await inicia(p.page, tecla(p.page));
-    if (nao) falha(caso, nao);
-    else passa(caso, 'index.html with skyrazer.js and skyrazer.wasm beside it starts at the folder\'s root');
-    limpa(caso, p);
-    await p.page.close();
+    if (await comeca(caso, p, tecla(p.page))) {
+      passa(caso, 'index.html with skyrazer.js and skyrazer.wasm beside it starts at the folder\'s root');
+      limpa(caso, p);
+      await p.page.close();
+    }
   } catch (e) {
     falha(caso, e.message);
   } finally {
@@ -1128,7 +1134,36 @@ async function casoFalta(lanca, base) {
   }
 }
 
+// The cases by the name --caso takes: each is a CTest test of its own
+// (tests/web/CMakeLists.txt reads the names here). In the order of a run
+// of them all.
+const CASOS = {
+  desenho: (c) => casoDesenho(c.browser, c.base, c.dir),
+  skyrazer: (c) => casoSkyrazer(c.browser, c.base, c.dir),
+  pad: (c) => casoPad(c.browser, c.base),
+  som: (c) => casoSom(c.browser, c.base),
+  toque: (c) => casoToque(c.browser, c.base),
+  gesto: (c) => casoGesto(c.browser, c.base),
+  modelo: (c) => casoModelo(c.browser, c.base),
+  bolhas: (c) => casoBolhas(c.browser, c.base),
+  oculto: (c) => casoOculto(c.browser, c.base),
+  oculto_skyrazer: (c) => casoOcultoSkyrazer(c.browser, c.base),
+  arquivo: (c) => casoArquivo(c.browser),
+  tela_cheia: (c) => casoTelaCheia(c.browser, c.base),
+  arquivo_faltando: (c) => casoArquivoFaltando(c.browser),
+  serve: () => casoServe(),
+  renomeada: (c) => casoRenomeada(c.browser),
+  telefone: (c) => casoTelefone(c.browser),
+  falta: (c) => casoFalta(c.lanca, c.base),
+};
+
 async function main() {
+  const i = process.argv.indexOf('--caso');
+  const escolhidos = i < 0 ? Object.keys(CASOS) : [process.argv[i + 1]];
+  if (!CASOS[escolhidos[0]]) {
+    console.error(`usage: navegador.js --paginas DIR --desktop GAME [--caso NAME]; the cases: ${Object.keys(CASOS).join(' ')}`);
+    process.exit(2);
+  }
   for (const f of ['skyrazer.html', 'tests/web/jogo_desenho.html', 'tests/web/jogo_som.html', GESTO.slice(1),
                    MODELO.slice(1), BOLHAS.slice(1)])
     if (!fs.existsSync(path.join(paginas, f))) {
@@ -1149,36 +1184,16 @@ async function main() {
     process.exit(77);
   }
   const srv = await servidor(paginas);
-  const base = srv.base;
-  let servido = null;
   try {
-    const desenho = await casoDesenho(browser, base, dir);
-    await casoSkyrazer(browser, base, desenho);
-    await casoPad(browser, base);
-    await casoSom(browser, base);
-    await casoToque(browser, base);
-    await casoGesto(browser, base);
-    await casoModelo(browser, base);
-    await casoBolhas(browser, base);
-    await casoOculto(browser, base);
-    await casoArquivo(browser);
-    await casoTelaCheia(browser, base);
-    await casoArquivoFaltando(browser);
-    servido = await casoServe(browser);
-    // The phone plays through scripts/web serve when it runs.
-    await casoTelefone(browser, servido ? servido.base : base);
-    await browser.close();
-    browser = null;
-    await casoFalta(lanca, base);
+    for (const nome of escolhidos) await CASOS[nome]({ browser, base: srv.base, dir, lanca });
   } finally {
-    if (browser) await browser.close();
-    if (servido) servido.fecha();
+    await browser.close();
     await srv.close();
   }
   const fora = srv.pedidos.filter((u) => !/^\/(skyrazer|tests\/web\/jogo_(desenho|som|gesto)|modelo\/jogo\/build-web\/jogo|examples\/bolhas\/bolhas)\.(html|js|wasm|data)$/.test(u));
   if (fora.length) falha('requests', `the pages asked for ${fora.join(', ')}`);
   if (falhas === 0) fs.rmSync(dir, { recursive: true, force: true });
-  console.log(falhas ? `${falhas} failure(s)` : 'all browser cases passed');
+  console.log(falhas ? `${falhas} failure(s)` : `${escolhidos.length === 1 ? escolhidos[0] : 'all browser cases'} passed`);
   process.exit(falhas ? 1 : 0);
 }
 

@@ -150,249 +150,343 @@ std::string mostra(const std::string& texto) {
     return r;
 }
 
+namespace {
+
+// One line being read: its time, its event's words and the events it
+// gives; the shared readings of its arguments keep the first refusal.
+struct Linha {
+    const Relogio& c;
+    std::string texto;  // the line without its comment, for messages
+    double inicio = 0;  // frame or seconds
+    bool por_quadro = false;
+    std::string cmd;
+    std::vector<std::string> args;
+    std::string junto;  // the arguments as one text ("Keypad Enter", "Pad A")
+    Evento e;           // the time and place set, the rest for the event
+    std::vector<Evento> novos;
+    std::string erro;   // the first refusal of an argument
+
+    Linha(const Relogio& relogio, const std::string& linha) : c(relogio), texto(linha) {}
+    std::string recusa(const std::string& m) const { return e.onde + ": " + m + ": \"" + mostra(texto) + "\""; }
+    void recusa_uma(const std::string& m) {
+        if (erro.empty()) erro = recusa(m);
+    }
+
+    void coord(size_t i, int* v) {
+        long n = 0;
+        if (i >= args.size() || !inteiro(args[i], COORD_MIN, COORD_MAX, &n))
+            return recusa_uma("expected whole-pixel coordinates from " + std::to_string(COORD_MIN) + " to " +
+                              std::to_string(COORD_MAX));
+        *v = static_cast<int>(n);
+    }
+    int botao(size_t i) {
+        const int b = i < args.size() ? botao_de(args[i]) : 0;
+        if (b == 0) recusa_uma("the button is left or right");
+        return b;
+    }
+    void eixo(size_t i, int min, int* v) {
+        long n = 0;
+        if (i >= args.size() || !inteiro(args[i], min, EIXO_MAX, &n))
+            return recusa_uma("expected an axis value from " + std::to_string(min) + " to " + std::to_string(EIXO_MAX));
+        *v = static_cast<int>(n);
+    }
+    void pad_eixo(int controle, int valor) {
+        Evento x = e;
+        x.tipo = Tipo::PAD_EIXO;
+        x.controle = controle;
+        x.valor = valor;
+        novos.push_back(x);
+    }
+};
+
+// The words of a line, its comment cut off.
+std::vector<std::string> palavras(const std::string& linha) {
+    std::vector<std::string> p;
+    std::istringstream s(linha);
+    for (std::string w; s >> w;) p.push_back(w);
+    return p;
+}
+
+// "at SECONDS" or "frame N" into l->inicio; "" or why not.
+std::string le_quando(const std::string& modo, const std::string& numero_, Linha* l) {
+    const Relogio& c = l->c;
+    if (modo == "at") {
+        if (!numero(numero_, &l->inicio) || l->inicio < 0) return "bad time";
+        if (c.fixo) {
+            if (l->inicio * c.fps > QUADRO_MAX)
+                return "the time is beyond the longest run (frame " + std::to_string(QUADRO_MAX) + ")";
+            l->inicio = std::max(1.0, std::round(l->inicio * c.fps));
+        } else if (l->inicio > SEGUNDOS_MAX) {
+            return "the time is beyond the longest run (" + std::to_string(static_cast<long>(SEGUNDOS_MAX)) + " s)";
+        }
+        return "";
+    }
+    if (modo == "frame") {
+        long q = 0;
+        if (!inteiro(numero_, 1, QUADRO_MAX, &q))
+            return "bad frame number (frames count from 1 to " + std::to_string(QUADRO_MAX) + ")";
+        if (!c.fixo) return "frame numbers need the fixed clock (--relogio fixo)";
+        l->inicio = static_cast<double>(q);
+        l->por_quadro = true;
+        return "";
+    }
+    return "a line starts with \"at\" or \"frame\"";
+}
+
+// down, up, tap of a pad's button or trigger. A tap spans two frames: a
+// press and release in one would never reach the game.
+std::string le_pad(Linha& l, int pad, int controle) {
+    Evento e = l.e;
+    e.pad = pad;
+    e.tecla = l.junto;
+    const double solta = l.cmd == "tap" ? l.inicio + (l.c.fixo ? 1 : TOQUE_REAL_S) : l.inicio;
+    const bool gatilho = controle >= PAD_EIXO_BASE;
+    e.controle = gatilho ? controle - PAD_EIXO_BASE : controle;
+    e.tipo = gatilho ? Tipo::PAD_EIXO : Tipo::PAD_BOTAO;
+    if (l.cmd != "up") {
+        e.valor = gatilho ? EIXO_MAX : 1;
+        l.novos.push_back(e);
+    }
+    if (l.cmd != "down") {
+        e.quando = solta;
+        e.valor = 0;
+        l.novos.push_back(e);
+    }
+    return "";
+}
+
+// down, up, tap of a key, its modifiers held around it; or of a pad's input.
+std::string le_tecla(Linha& l) {
+    int pad = 0, controle = 0;
+    if (pad_de(l.junto, &pad, &controle)) return le_pad(l, pad, controle);
+    std::string tecla = l.junto;
+    std::vector<std::string> teclas;
+    for (bool achou = true; achou;) {
+        achou = false;
+        for (const auto& [prefixo, modificador] : MODIFICADORES) {
+            const std::string pre = prefixo;
+            if (tecla.size() > pre.size() && tecla.rfind(pre, 0) == 0) {
+                teclas.push_back(modificador);
+                tecla.erase(0, pre.size());
+                achou = true;
+            }
+        }
+    }
+    if (pad_de(tecla, &pad, &controle)) return l.recusa("a pad's name takes no Ctrl-, Alt- or Shift-");
+    teclas.push_back(tecla);
+    std::vector<Evento> desce;
+    Evento e = l.e;
+    for (const std::string& t : teclas) {
+        e.tecla = t;
+        e.simbolo = simbolo_de(t);
+        if (e.simbolo.empty()) {
+            std::string dica;
+            if (t.size() == 1 && std::islower(static_cast<unsigned char>(t[0])))
+                dica = " (the game names it \"" + std::string(1, static_cast<char>(std::toupper(t[0]))) + "\")";
+            return l.recusa("unknown key \"" + mostra(t) + "\"" + dica);
+        }
+        desce.push_back(e);
+    }
+    if (l.cmd != "up")
+        for (Evento& d : desce) {
+            d.tipo = Tipo::DESCE;
+            l.novos.push_back(d);
+        }
+    if (l.cmd != "down")
+        for (auto it = desce.rbegin(); it != desce.rend(); ++it) {
+            it->tipo = Tipo::SOBE;
+            l.novos.push_back(*it);
+        }
+    return "";
+}
+
+// "stick PAD X Y": the left stick.
+std::string le_stick(Linha& l) {
+    if (!pad_numero(l.args[0], &l.e.pad)) return l.recusa("the pad is Pad, Pad2, Pad3 or Pad4");
+    int x = 0, y = 0;
+    l.eixo(1, EIXO_MIN, &x);
+    l.eixo(2, EIXO_MIN, &y);
+    l.pad_eixo(EIXO_LX, x);
+    l.pad_eixo(EIXO_LY, y);
+    return "";
+}
+
+// "trigger PAD LT|RT VALUE".
+std::string le_gatilho(Linha& l) {
+    if (!pad_numero(l.args[0], &l.e.pad)) return l.recusa("the pad is Pad, Pad2, Pad3 or Pad4");
+    if (l.args[1] != "LT" && l.args[1] != "RT") return l.recusa("the trigger is LT or RT");
+    int v = 0;
+    l.eixo(2, 0, &v);
+    l.pad_eixo(l.args[1] == "LT" ? EIXO_LT : EIXO_RT, v);
+    return "";
+}
+
+// "move X Y".
+std::string le_move(Linha& l) {
+    Evento e = l.e;
+    e.tipo = Tipo::MOVE;
+    l.coord(0, &e.x);
+    l.coord(1, &e.y);
+    l.novos.push_back(e);
+    return "";
+}
+
+// "press BUTTON", "release BUTTON".
+std::string le_botao(Linha& l) {
+    Evento e = l.e;
+    e.tipo = l.cmd == "press" ? Tipo::APERTA : Tipo::SOLTA;
+    e.botao = l.botao(0);
+    l.novos.push_back(e);
+    return "";
+}
+
+// "click BUTTON X Y": a move there, a press and a release.
+std::string le_clique(Linha& l) {
+    Evento e = l.e;
+    e.botao = l.botao(0);
+    l.coord(1, &e.x);
+    l.coord(2, &e.y);
+    for (Tipo t : {Tipo::MOVE, Tipo::APERTA, Tipo::SOLTA}) {
+        e.tipo = t;
+        l.novos.push_back(e);
+    }
+    return "";
+}
+
+// "drag BUTTON X1 Y1 X2 Y2 [DURATION]": pressed at the first point, moved
+// step by step to the second, released there.
+std::string le_arrasto(Linha& l) {
+    Evento e = l.e;
+    const Relogio& c = l.c;
+    e.botao = l.botao(0);
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    l.coord(1, &x1);
+    l.coord(2, &y1);
+    l.coord(3, &x2);
+    l.coord(4, &y2);
+    if (!l.erro.empty()) return l.erro;
+    double dur = l.por_quadro ? 10 : 0.2;
+    if (l.args.size() == 6 && (!numero(l.args[5], &dur) || dur <= 0)) return l.recusa("bad drag duration");
+    // Steps, checked as a double before any conversion.
+    const double n = c.fixo ? (l.por_quadro ? dur : dur * c.fps) : dur / PASSO_ARRASTO_S;
+    if (n > PASSOS_ARRASTO_MAX) return l.recusa("a drag has at most " + std::to_string(PASSOS_ARRASTO_MAX) + " steps");
+    const int passos = std::max(1, static_cast<int>(std::lround(n)));
+    const double passo = c.fixo ? 1 : dur / passos;
+    e.tipo = Tipo::MOVE;
+    e.x = x1, e.y = y1;
+    l.novos.push_back(e);
+    e.tipo = Tipo::APERTA;
+    l.novos.push_back(e);
+    for (int k = 1; k <= passos; k++) {
+        e.tipo = Tipo::MOVE;
+        e.quando = l.inicio + k * passo;
+        e.x = x1 + static_cast<int>(std::lround(static_cast<double>(x2 - x1) * k / passos));
+        e.y = y1 + static_cast<int>(std::lround(static_cast<double>(y2 - y1) * k / passos));
+        l.novos.push_back(e);
+    }
+    e.tipo = Tipo::SOLTA;
+    l.novos.push_back(e);
+    return "";
+}
+
+// "shot NAME".
+std::string le_foto(Linha& l) {
+    Evento e = l.e;
+    e.tipo = Tipo::FOTO;
+    e.nome = l.args[0];
+    if (!nome_simples(e.nome) || e.nome.find(".diff") != std::string::npos)
+        return l.recusa("a shot's name is a plain file name (letters, digits, _ - .), written into the output folder");
+    // NAME.mascara.png beside the references is NAME's mask, not a shot.
+    if (e.nome.find(".mascara") != std::string::npos)
+        return l.recusa("a shot's name has no \".mascara\": NAME.mascara.png is the mask of shot NAME");
+    l.novos.push_back(e);
+    return "";
+}
+
+// "got KIND ...": what the game received, as a recording wrote it: whole
+// numbers after the kind, each an int.
+std::string le_recebido(Linha& l) {
+    struct Forma {
+        const char* tipo;
+        bool estado;  // "down" or "up" first
+        size_t numeros;
+    };
+    static const Forma FORMAS[] = {
+        {"key", true, 4}, {"button", true, 4}, {"motion", false, 5}, {"wheel", false, 3}, {"quit", false, 0}};
+    const std::vector<std::string>& args = l.args;
+    const Forma* f = nullptr;
+    for (const Forma& x : FORMAS)
+        if (!args.empty() && args[0] == x.tipo) f = &x;
+    const size_t inicio_numeros = f != nullptr && f->estado ? 2 : 1;
+    if (f == nullptr || args.size() != inicio_numeros + f->numeros ||
+        (f->estado && args[1] != "down" && args[1] != "up"))
+        return l.recusa("a recorded event is \"got key|button down|up N...\", \"got motion N...\", "
+                        "\"got wheel N...\" or \"got quit\"");
+    if (!l.por_quadro) return l.recusa("a recorded event takes a frame number");
+    Evento e = l.e;
+    e.tipo = Tipo::RECEBE;
+    e.nome = args[0];
+    for (size_t i = 1; i < args.size(); i++) {
+        long n = 0;
+        if (i >= inicio_numeros && !inteiro(args[i], -2147483647L - 1, 2147483647L, &n))
+            return l.recusa("a recorded event's fields are whole numbers");
+        e.nome += " " + args[i];
+    }
+    l.novos.push_back(e);
+    return "";
+}
+
+// "end".
+std::string le_fim(Linha& l) {
+    Evento e = l.e;
+    e.tipo = Tipo::FIM;
+    l.novos.push_back(e);
+    return "";
+}
+
+// Each event by its word, the number of words after it, and its reader.
+struct FormaDeEvento {
+    const char* nome;
+    size_t min_args, max_args;
+    std::string (*le)(Linha&);
+};
+constexpr size_t QUALQUER = static_cast<size_t>(-1);
+const FormaDeEvento EVENTOS[] = {
+    {"down", 0, QUALQUER, le_tecla},  {"up", 0, QUALQUER, le_tecla},   {"tap", 0, QUALQUER, le_tecla},
+    {"stick", 3, 3, le_stick},        {"trigger", 3, 3, le_gatilho},   {"move", 2, 2, le_move},
+    {"press", 1, 1, le_botao},        {"release", 1, 1, le_botao},     {"click", 3, 3, le_clique},
+    {"drag", 5, 6, le_arrasto},       {"shot", 1, 1, le_foto},         {"got", 0, QUALQUER, le_recebido},
+    {"end", 0, 0, le_fim},
+};
+
+}  // namespace
+
 std::string le_linha(const std::string& original, const std::string& onde, const Relogio& c, Roteiro* r) {
     if (original.rfind(BOM, 0) == 0)
         return onde + ": the line starts with a UTF-8 byte-order mark (bytes EF BB BF): save the file without it";
-    std::string linha = original;
-    const size_t hash = linha.find('#');
-    if (hash != std::string::npos) linha.erase(hash);
-    std::vector<std::string> p;
-    {
-        std::istringstream s(linha);
-        for (std::string w; s >> w;) p.push_back(w);
-    }
+    Linha l(c, original);
+    const size_t hash = l.texto.find('#');
+    if (hash != std::string::npos) l.texto.erase(hash);
+    const std::vector<std::string> p = palavras(l.texto);
     if (p.empty()) return "";
-    auto recusa = [&](const std::string& m) { return onde + ": " + m + ": \"" + mostra(linha) + "\""; };
-    if (p.size() < 3) return recusa("expected \"at SECONDS EVENT\" or \"frame N EVENT\"");
-    double inicio = 0;
-    bool por_quadro = false;
-    if (p[0] == "at") {
-        if (!numero(p[1], &inicio) || inicio < 0) return recusa("bad time");
-        if (c.fixo) {
-            if (inicio * c.fps > QUADRO_MAX)
-                return recusa("the time is beyond the longest run (frame " + std::to_string(QUADRO_MAX) + ")");
-            inicio = std::max(1.0, std::round(inicio * c.fps));
-        } else if (inicio > SEGUNDOS_MAX) {
-            return recusa("the time is beyond the longest run (" + std::to_string(static_cast<long>(SEGUNDOS_MAX)) +
-                          " s)");
-        }
-    } else if (p[0] == "frame") {
-        long q = 0;
-        if (!inteiro(p[1], 1, QUADRO_MAX, &q))
-            return recusa("bad frame number (frames count from 1 to " + std::to_string(QUADRO_MAX) + ")");
-        if (!c.fixo) return recusa("frame numbers need the fixed clock (--relogio fixo)");
-        inicio = static_cast<double>(q);
-        por_quadro = true;
-    } else {
-        return recusa("a line starts with \"at\" or \"frame\"");
-    }
-    const std::string& cmd = p[2];
-    const std::vector<std::string> args(p.begin() + 3, p.end());
-    Evento e;
-    e.quando = inicio;
-    e.onde = onde;
-    std::vector<Evento> novos;
-    std::string erro;
-    auto coord = [&](size_t i, int* v) {
-        long n = 0;
-        if (i >= args.size() || !inteiro(args[i], COORD_MIN, COORD_MAX, &n)) {
-            if (erro.empty())
-                erro = recusa("expected whole-pixel coordinates from " + std::to_string(COORD_MIN) + " to " +
-                              std::to_string(COORD_MAX));
-            return;
-        }
-        *v = static_cast<int>(n);
-    };
-    auto botao = [&](size_t i) {
-        const int b = i < args.size() ? botao_de(args[i]) : 0;
-        if (b == 0 && erro.empty()) erro = recusa("the button is left or right");
-        return b;
-    };
-    int pad = 0;
-    auto eixo = [&](size_t i, int min, int* v) {
-        long n = 0;
-        if (i >= args.size() || !inteiro(args[i], min, EIXO_MAX, &n)) {
-            if (erro.empty())
-                erro = recusa("expected an axis value from " + std::to_string(min) + " to " + std::to_string(EIXO_MAX));
-            return;
-        }
-        *v = static_cast<int>(n);
-    };
-    auto pad_eixo = [&](int controle, int valor, double quando) {
-        e.tipo = Tipo::PAD_EIXO;
-        e.controle = controle;
-        e.valor = valor;
-        e.quando = quando;
-        novos.push_back(e);
-    };
-    std::string junto;
-    for (size_t i = 0; i < args.size(); i++) junto += (i ? " " : "") + args[i];
-    int controle = 0;
-    if ((cmd == "down" || cmd == "up" || cmd == "tap") && pad_de(junto, &pad, &controle)) {
-        // A tap spans two frames: a press and release in one would never
-        // reach the game.
-        e.pad = pad;
-        e.tecla = junto;
-        const double solta = cmd == "tap" ? inicio + (c.fixo ? 1 : TOQUE_REAL_S) : inicio;
-        const bool gatilho = controle >= PAD_EIXO_BASE;
-        e.controle = gatilho ? controle - PAD_EIXO_BASE : controle;
-        e.tipo = gatilho ? Tipo::PAD_EIXO : Tipo::PAD_BOTAO;
-        if (cmd != "up") {
-            e.valor = gatilho ? EIXO_MAX : 1;
-            novos.push_back(e);
-        }
-        if (cmd != "down") {
-            e.quando = solta;
-            e.valor = 0;
-            novos.push_back(e);
-        }
-    } else if (cmd == "stick" && args.size() == 3) {
-        if (!pad_numero(args[0], &pad)) return recusa("the pad is Pad, Pad2, Pad3 or Pad4");
-        e.pad = pad;
-        int x = 0, y = 0;
-        eixo(1, EIXO_MIN, &x);
-        eixo(2, EIXO_MIN, &y);
-        pad_eixo(EIXO_LX, x, inicio);
-        pad_eixo(EIXO_LY, y, inicio);
-    } else if (cmd == "trigger" && args.size() == 3) {
-        if (!pad_numero(args[0], &pad)) return recusa("the pad is Pad, Pad2, Pad3 or Pad4");
-        if (args[1] != "LT" && args[1] != "RT") return recusa("the trigger is LT or RT");
-        e.pad = pad;
-        int v = 0;
-        eixo(2, 0, &v);
-        pad_eixo(args[1] == "LT" ? EIXO_LT : EIXO_RT, v, inicio);
-    } else if (cmd == "down" || cmd == "up" || cmd == "tap") {
-        std::string tecla = junto;
-        std::vector<std::string> teclas;
-        for (bool achou = true; achou;) {
-            achou = false;
-            for (const auto& [prefixo, modificador] : MODIFICADORES) {
-                const std::string pre = prefixo;
-                if (tecla.size() > pre.size() && tecla.rfind(pre, 0) == 0) {
-                    teclas.push_back(modificador);
-                    tecla.erase(0, pre.size());
-                    achou = true;
-                }
-            }
-        }
-        if (pad_de(tecla, &pad, &controle)) return recusa("a pad's name takes no Ctrl-, Alt- or Shift-");
-        teclas.push_back(tecla);
-        std::vector<Evento> desce;
-        for (const std::string& t : teclas) {
-            e.tecla = t;
-            e.simbolo = simbolo_de(t);
-            if (e.simbolo.empty()) {
-                std::string dica;
-                if (t.size() == 1 && std::islower(static_cast<unsigned char>(t[0])))
-                    dica = " (the game names it \"" + std::string(1, static_cast<char>(std::toupper(t[0]))) + "\")";
-                return recusa("unknown key \"" + mostra(t) + "\"" + dica);
-            }
-            desce.push_back(e);
-        }
-        if (cmd != "up")
-            for (Evento& d : desce) {
-                d.tipo = Tipo::DESCE;
-                novos.push_back(d);
-            }
-        if (cmd != "down")
-            for (auto it = desce.rbegin(); it != desce.rend(); ++it) {
-                it->tipo = Tipo::SOBE;
-                novos.push_back(*it);
-            }
-    } else if (cmd == "move" && args.size() == 2) {
-        e.tipo = Tipo::MOVE;
-        coord(0, &e.x);
-        coord(1, &e.y);
-        novos.push_back(e);
-    } else if ((cmd == "press" || cmd == "release") && args.size() == 1) {
-        e.tipo = cmd == "press" ? Tipo::APERTA : Tipo::SOLTA;
-        e.botao = botao(0);
-        novos.push_back(e);
-    } else if (cmd == "click" && args.size() == 3) {
-        e.botao = botao(0);
-        coord(1, &e.x);
-        coord(2, &e.y);
-        for (Tipo t : {Tipo::MOVE, Tipo::APERTA, Tipo::SOLTA}) {
-            e.tipo = t;
-            novos.push_back(e);
-        }
-    } else if (cmd == "drag" && (args.size() == 5 || args.size() == 6)) {
-        e.botao = botao(0);
-        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        coord(1, &x1);
-        coord(2, &y1);
-        coord(3, &x2);
-        coord(4, &y2);
-        if (!erro.empty()) return erro;
-        double dur = por_quadro ? 10 : 0.2;
-        if (args.size() == 6 && (!numero(args[5], &dur) || dur <= 0)) return recusa("bad drag duration");
-        // Steps, checked as a double before any conversion.
-        const double n = c.fixo ? (por_quadro ? dur : dur * c.fps) : dur / PASSO_ARRASTO_S;
-        if (n > PASSOS_ARRASTO_MAX)
-            return recusa("a drag has at most " + std::to_string(PASSOS_ARRASTO_MAX) + " steps");
-        const int passos = std::max(1, static_cast<int>(std::lround(n)));
-        const double passo = c.fixo ? 1 : dur / passos;
-        e.tipo = Tipo::MOVE;
-        e.x = x1, e.y = y1;
-        novos.push_back(e);
-        e.tipo = Tipo::APERTA;
-        novos.push_back(e);
-        for (int k = 1; k <= passos; k++) {
-            e.tipo = Tipo::MOVE;
-            e.quando = inicio + k * passo;
-            e.x = x1 + static_cast<int>(std::lround(static_cast<double>(x2 - x1) * k / passos));
-            e.y = y1 + static_cast<int>(std::lround(static_cast<double>(y2 - y1) * k / passos));
-            novos.push_back(e);
-        }
-        e.tipo = Tipo::SOLTA;
-        novos.push_back(e);
-    } else if (cmd == "shot" && args.size() == 1) {
-        e.tipo = Tipo::FOTO;
-        e.nome = args[0];
-        if (!nome_simples(e.nome) || e.nome.find(".diff") != std::string::npos)
-            return recusa("a shot's name is a plain file name (letters, digits, _ - .), written into the output folder");
-        // NAME.mascara.png beside the references is NAME's mask, not a shot.
-        if (e.nome.find(".mascara") != std::string::npos)
-            return recusa("a shot's name has no \".mascara\": NAME.mascara.png is the mask of shot NAME");
-        novos.push_back(e);
-    } else if (cmd == "got") {
-        // What the game received, as a recording wrote it: whole numbers
-        // after the kind, each an int.
-        struct Forma {
-            const char* tipo;
-            bool estado;  // "down" or "up" first
-            size_t numeros;
-        };
-        static const Forma FORMAS[] = {
-            {"key", true, 4}, {"button", true, 4}, {"motion", false, 5}, {"wheel", false, 3}, {"quit", false, 0}};
-        const Forma* f = nullptr;
-        for (const Forma& x : FORMAS)
-            if (!args.empty() && args[0] == x.tipo) f = &x;
-        const size_t inicio_numeros = f != nullptr && f->estado ? 2 : 1;
-        if (f == nullptr || args.size() != inicio_numeros + f->numeros ||
-            (f->estado && args[1] != "down" && args[1] != "up"))
-            return recusa("a recorded event is \"got key|button down|up N...\", \"got motion N...\", "
-                          "\"got wheel N...\" or \"got quit\"");
-        if (!por_quadro) return recusa("a recorded event takes a frame number");
-        e.tipo = Tipo::RECEBE;
-        e.nome = args[0];
-        for (size_t i = 1; i < args.size(); i++) {
-            long n = 0;
-            if (i >= inicio_numeros && !inteiro(args[i], -2147483647L - 1, 2147483647L, &n))
-                return recusa("a recorded event's fields are whole numbers");
-            e.nome += " " + args[i];
-        }
-        novos.push_back(e);
-    } else if (cmd == "end" && args.empty()) {
-        e.tipo = Tipo::FIM;
-        novos.push_back(e);
-    } else {
-        return recusa("unknown event or wrong arguments");
-    }
+    l.e.onde = onde;
+    if (p.size() < 3) return l.recusa("expected \"at SECONDS EVENT\" or \"frame N EVENT\"");
+    const std::string quando = le_quando(p[0], p[1], &l);
+    if (!quando.empty()) return l.recusa(quando);
+    l.e.quando = l.inicio;
+    l.cmd = p[2];
+    l.args.assign(p.begin() + 3, p.end());
+    for (size_t i = 0; i < l.args.size(); i++) l.junto += (i ? " " : "") + l.args[i];
+    const FormaDeEvento* f = nullptr;
+    for (const FormaDeEvento& x : EVENTOS)
+        if (l.cmd == x.nome && l.args.size() >= x.min_args && l.args.size() <= x.max_args) f = &x;
+    if (f == nullptr) return l.recusa("unknown event or wrong arguments");
+    const std::string erro = f->le(l);
     if (!erro.empty()) return erro;
-    if (r->eventos.size() + novos.size() > EVENTOS_MAX)
-        return recusa("a timeline has at most " + std::to_string(EVENTOS_MAX) + " events");
-    r->eventos.insert(r->eventos.end(), novos.begin(), novos.end());
+    if (!l.erro.empty()) return l.erro;
+    if (r->eventos.size() + l.novos.size() > EVENTOS_MAX)
+        return l.recusa("a timeline has at most " + std::to_string(EVENTOS_MAX) + " events");
+    r->eventos.insert(r->eventos.end(), l.novos.begin(), l.novos.end());
     return "";
 }
 
