@@ -386,6 +386,35 @@ TEST(Captura, SessaoGravadaEReproduzida) {
     }
 }
 
+// A session recorded on a screen whose window manager puts the game's
+// window inside a frame of its own: the tool finds the window below the
+// frame, and the recording's last frame is the game's picture alone.
+TEST(Captura, GravadaDentroDaMolduraDoGerenciador) {
+    processo::Temporario tmp("captura");
+    processo::Xvfb x(1024, 768);
+    ASSERT_TRUE(x.ok()) << x.porque;
+    processo::Fundo gerenciador({MOLDURA}, {x.env()});
+    processo::espera([&] { return !gerenciador.saida_escrita().empty() || !gerenciador.vivo(); }, LIMITE_S);
+    ASSERT_EQ(gerenciador.saida_escrita(), "ready\n") << gerenciador.relato();
+    const std::string roteiro = tmp.dir + "/sessao.roteiro", gravada = tmp.dir + "/gravada";
+    processo::Fundo gravador({CAPTURA, "--gravar", roteiro, "--saida", gravada, "--", JOGO_X},
+                             {x.env(), "SDL_AUDIODRIVER=dummy"});
+    janelas::Janela w;
+    ASSERT_TRUE(janelas::acha(x, "entrada real", &gravador, &w));
+    // In its frame it stands below the frame's 24-pixel bar.
+    const std::string quais = janelas::lista(x.display);
+    EXPECT_NE(quais.find("\"entrada real\" viewable 640x480+0+24"), std::string::npos)
+        << "the game's window is not in a frame:\n" << quais;
+    ASSERT_TRUE(janelas::xdotool(x, {"mousemove", "--window", w.id, "10", "10", "key", "Escape"}));
+    ASSERT_TRUE(gravador.espera(LIMITE_S)) << gravador.relato();
+    ASSERT_EQ(gravador.status, 0) << gravador.relato();
+    std::string porque;
+    const tela::Quadro fim = tela::le_png(gravada + "/fim.png", &porque);
+    EXPECT_EQ(fim.w, 640) << porque;
+    EXPECT_EQ(fim.h, 480);
+    EXPECT_NE(le_arquivo(roteiro).find(" end\n"), std::string::npos) << le_arquivo(roteiro);
+}
+
 // Keys reach the game under the names it prints, held keys and modifiers
 // included (release of Left under Shift comes as "Shift-Left"); buttons as
 // botao 0 and 1, a drag as motion with the button down.

@@ -199,7 +199,7 @@ struct Linha {
     }
 };
 
-// The words of a line, its comment cut off.
+// The words of a line, split at white space.
 std::vector<std::string> palavras(const std::string& linha) {
     std::vector<std::string> p;
     std::istringstream s(linha);
@@ -208,10 +208,10 @@ std::vector<std::string> palavras(const std::string& linha) {
 }
 
 // "at SECONDS" or "frame N" into l->inicio; "" or why not.
-std::string le_quando(const std::string& modo, const std::string& numero_, Linha* l) {
+std::string le_quando(const std::string& modo, const std::string& valor, Linha* l) {
     const Relogio& c = l->c;
     if (modo == "at") {
-        if (!numero(numero_, &l->inicio) || l->inicio < 0) return "bad time";
+        if (!numero(valor, &l->inicio) || l->inicio < 0) return "bad time";
         if (c.fixo) {
             if (l->inicio * c.fps > QUADRO_MAX)
                 return "the time is beyond the longest run (frame " + std::to_string(QUADRO_MAX) + ")";
@@ -223,7 +223,7 @@ std::string le_quando(const std::string& modo, const std::string& numero_, Linha
     }
     if (modo == "frame") {
         long q = 0;
-        if (!inteiro(numero_, 1, QUADRO_MAX, &q))
+        if (!inteiro(valor, 1, QUADRO_MAX, &q))
             return "bad frame number (frames count from 1 to " + std::to_string(QUADRO_MAX) + ")";
         if (!c.fixo) return "frame numbers need the fixed clock (--relogio fixo)";
         l->inicio = static_cast<double>(q);
