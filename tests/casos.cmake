@@ -10,9 +10,11 @@
 #   gui_lista        the file of tests written from the listing
 #   gui_propriedades the tests' properties, as set_tests_properties takes them
 #   gui_cmake        cmake, whose "-E env" lists the program
+#   gui_arquivo      the file that sets these
 #
-# The program is listed with --gtest_list_tests only when it is newer than
-# the last listing, and each case runs as "program --gtest_filter=Suite.Case".
+# The program is listed with --gtest_list_tests only when it, that file or
+# this one is newer than the last listing, and each case runs as
+# "program --gtest_filter=Suite.Case".
 # A listing that fails adds one failing test, named as the program, that
 # says why: CTest goes on with the rest.
 
@@ -26,6 +28,7 @@ if(NOT EXISTS "${gui_programa}")
 endif()
 
 if(NOT EXISTS "${gui_lista}" OR NOT "${gui_lista}" IS_NEWER_THAN "${gui_programa}" OR
+   NOT "${gui_lista}" IS_NEWER_THAN "${gui_arquivo}" OR
    NOT "${gui_lista}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}")
   execute_process(COMMAND "${gui_cmake}" -E env ${gui_ambiente} "${gui_programa}" --gtest_list_tests
                   WORKING_DIRECTORY "${gui_pasta}" TIMEOUT ${gui_limite_lista}
