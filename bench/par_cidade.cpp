@@ -5,10 +5,15 @@
 // from glyph textures made once from the same font. Its own loop does what
 // the framework's does each frame (events, tick, clear, draw, present, 1 ms
 // sleep), with the same window and renderer flags; it starts only video,
-// events and the timer and opens no audio. Run with bench/marcas.cpp
-// preloaded, it plays the same frames as the game.
+// events and the timer and opens no audio. Built with PAR_SOM=1 it starts
+// every subsystem and opens the audio device as the framework does, so
+// that what those fixed choices cost can be set apart. Run with
+// bench/marcas.cpp preloaded, it plays the same frames as the game.
 #include <SDL.h>
 #include <gui.h>
+#if PAR_SOM
+#include <SDL_mixer.h>
+#endif
 
 #include <cstdio>
 
@@ -77,10 +82,24 @@ void gui_quit() {
 }
 
 int main(int, char**) {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+#if PAR_SOM
+    constexpr Uint32 SUBSISTEMAS = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO |
+                                   SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC |
+                                   SDL_INIT_GAMECONTROLLER;
+#else
+    constexpr Uint32 SUBSISTEMAS = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
+#endif
+    if (SDL_Init(SUBSISTEMAS) != 0) {
         std::printf("SDL_Init: %s\n", SDL_GetError());
         return 1;
     }
+#if PAR_SOM
+    if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) < 0) {
+        std::printf("Mix_OpenAudio: %s\n", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+#endif
     String titulo = nullptr;
     int largura = 0, altura = 0;
     gui_init(&titulo, &largura, &altura);
@@ -111,6 +130,9 @@ int main(int, char**) {
         SDL_RenderPresent(ren);
         SDL_Delay(1);
     }
+#if PAR_SOM
+    Mix_Quit();
+#endif
     SDL_Quit();
     return 0;
 }

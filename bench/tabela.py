@@ -15,6 +15,7 @@ per frame beside EXPECTED and exits with status 1 when they are more than
 3 % over it.
 """
 import glob
+import math
 import json
 import os
 import re
@@ -364,35 +365,99 @@ def estudo_fios(dir_, lp_lancador):
     return linhas
 
 
+def intervalo_mediana(v):
+    """(low, high) of a distribution-free 95 % interval of the median of v
+    (from the order statistics, by the sign test); the range when v is too
+    short for one."""
+    v = sorted(v)
+    n = len(v)
+    k, acum = 0, 0.0
+    while True:  # the largest k with P(Binomial(n, 1/2) < k) <= 2.5 %
+        acum += math.comb(n, k) / 2 ** n
+        if acum > 0.025:
+            break
+        k += 1
+    return (v[k - 1], v[n - k]) if k >= 1 else (v[0], v[-1])
+
+
+def le_lado(caminho):
+    """CPU per frame of one side-by-side run, by thread: the whole process,
+    its main thread, its audio thread, the rest of it, and the X server."""
+    d = le_chaves(caminho)
+    q = d["quadros"][0]
+    principal = sum(v[0] for k, v in d.items() if k.startswith("fio_principal_"))
+    audio = sum(v[0] for k, v in d.items() if k.startswith("fio_outro_SDLAudio"))
+    total = d["cpu_ns"][0]
+    return {"total": total / q, "principal": principal / q, "audio": audio / q,
+            "sem_audio": (total - audio) / q, "x": d.get("cpu_x_ns", [0])[0] / q}
+
+
 def lado_a_lado(dir_):
     """Markdown: the game beside bench/par_cidade.cpp (its code over plain
-    SDL2) at LP_NUM_THREADS=0: instructions per frame and CPU per frame, the
-    ratio the median of the rounds' paired ratios (range)."""
+    SDL2) and beside the same peer with the framework's audio and
+    subsystems, at LP_NUM_THREADS=0: instructions per frame and CPU per
+    frame by thread, each ratio the median of the rounds' paired ratios
+    with its 95 % interval and range."""
     linhas = []
     jogo, _ = janela_callgrind(dir_, "lp0")
     par, _ = janela_callgrind(dir_, "par_lp0")
+    parsom, _ = janela_callgrind(dir_, "parsom_lp0")
     cpu = {}
     for caminho in glob.glob(os.path.join(dir_, "lado_*.txt")):
         prog, n, vs, rep_ = os.path.basename(caminho)[5:-4].split("_")
-        d = le_chaves(caminho)
-        cpu.setdefault((int(n), vs), {}).setdefault(rep_, {})[prog] = d["cpu_ns"][0] / d["quadros"][0]
+        cpu.setdefault((int(n), vs), {}).setdefault(rep_, {})[prog] = le_lado(caminho)
     if jogo is None and not cpu:
         return linhas
-    linhas += ["| At equal settings (`LP_NUM_THREADS=0` for both) | Skyrazer | plain SDL2 "
-               "(`bench/par_cidade.cpp`) | Ratio |", "| --- | ---: | ---: | ---: |"]
+    linhas += ["| At equal settings (`LP_NUM_THREADS=0` for all) | Skyrazer | plain SDL2 "
+               "(`bench/par_cidade.cpp`) | Ratio | plain SDL2 with the framework's audio and "
+               "subsystems | Ratio |", "| --- | ---: | ---: | ---: | ---: | ---: |"]
+
+    def razao(a, b):
+        return f"**{a / b:.3f}×**" if a is not None and b else ""
+
     if jogo is not None and par is not None:
         linhas.append(f"| instructions per frame, whole process (callgrind, 100 frames) | "
-                      f"{mil(jogo)} | {mil(par)} | **{jogo / par:.3f}×** |")
+                      f"{mil(jogo)} | {mil(par)} | {razao(jogo, par)} | "
+                      f"{mil(parsom) if parsom else ''} | {razao(jogo, parsom)} |")
+
+    def pareado(rodadas, campo, outro, campo_outro=None):
+        """The median of the rounds' paired ratios, its interval, its range,
+        and how many rounds were at or under 1."""
+        rs = [r["skyrazer"][campo] / r[outro][campo_outro or campo] for r in rodadas
+              if outro in r and r[outro][campo_outro or campo] > 0]
+        if not rs:
+            return ""
+        lo, hi = intervalo_mediana(rs)
+        abaixo = sum(1 for x in rs if x <= 1.0)
+        return (f"**{statistics.median(rs):.2f}×** ({lo:.2f}–{hi:.2f}; range "
+                f"{min(rs):.2f}–{max(rs):.2f}; {abaixo}/{len(rs)} ≤ 1)")
+
+    figuras = [("whole process", "total", "total"), ("main thread", "principal", "principal"),
+               ("audio thread", "audio", "audio"),
+               ("whole process less its audio thread", "sem_audio", "sem_audio"),
+               ("X server", "x", "x")]
+    rodadas_n = 0
     for (n, vs) in sorted(cpu, key=lambda k: (-k[0], k[1])):
-        pares = [r for r in cpu[(n, vs)].values() if "skyrazer" in r and "par" in r]
-        if not pares:
-            continue
-        razoes = [r["skyrazer"] / r["par"] for r in pares]
-        a = statistics.median(r["skyrazer"] for r in pares)
-        b = statistics.median(r["par"] for r in pares)
+        rodadas = [r for r in cpu[(n, vs)].values() if "skyrazer" in r]
+        rodadas_n = max(rodadas_n, len(rodadas))
         modo = "vsync" if vs == "60" else "uncapped"
-        linhas.append(f"| CPU per frame, whole process, {n} cores, {modo} | {tempo(a)} | {tempo(b)} | "
-                      f"**{statistics.median(razoes):.2f}×** ({min(razoes):.2f}–{max(razoes):.2f}) |")
+        for rotulo, campo, campo_par in figuras:
+            def med(prog, c):
+                v = [r[prog][c] for r in rodadas if prog in r]
+                return statistics.median(v) if v else None
+            a, b, c = med("skyrazer", campo), med("par", campo_par), med("parsom", campo_par)
+            # The plain peer has no audio thread: its whole process is the
+            # figure the game less its audio thread stands beside.
+            if campo == "audio":
+                b_txt, r_b = "none", ""
+            else:
+                b_txt, r_b = tempo(b) if b is not None else "", pareado(rodadas, campo, "par",
+                                                                         campo_par)
+            c_txt = tempo(c) if c is not None else ""
+            r_c = pareado(rodadas, campo, "parsom", campo_par)
+            negrito = "**" if campo == "total" else ""
+            linhas.append(f"| CPU per frame, {n} cores, {modo}: {negrito}{rotulo}{negrito} | "
+                          f"{tempo(a)} | {b_txt} | {r_b} | {c_txt} | {r_c} |")
     corridas = [le_chaves(c) for c in sorted(glob.glob(os.path.join(dir_, "arranque_par_*.txt")))]
     jogos = [le_chaves(c) for c in sorted(glob.glob(os.path.join(dir_, "arranque_base_*.txt")))]
     if corridas and jogos:
@@ -413,13 +478,21 @@ def lado_a_lado(dir_):
         for rotulo, f in passos:
             a, b = med(jogos, f), med(corridas, f)
             razao = f"{a / b:.2f}×" if b > 0 else ""
-            linhas.append(f"| start-up: {rotulo}, nothing set | {tempo(a)} | {tempo(b)} | {razao} |")
+            linhas.append(f"| start-up: {rotulo}, nothing set | {tempo(a)} | {tempo(b)} | {razao} "
+                          f"| | |")
     linhas.append("")
     linhas.append("The peer is the game's own code (`game/main.cpp`) over a plain SDL2 loop: a box "
                   "is one `SDL_RenderFillRect`, a roof one `SDL_RenderGeometry` triangle, a glyph "
                   "one `SDL_RenderCopy`; same window, renderer flags, frames and Space presses. "
-                  "CPU: the rounds alternate the two programs at each setting, each round "
-                  "the same frames under `taskset` with the X server on the same cores.")
+                  "It starts video, events and the timer; its second build (`par_cidade_som`) "
+                  "starts the framework's seven subsystems and opens the audio device with the "
+                  "framework's `Mix_OpenAudio` arguments. "
+                  f"CPU: {rodadas_n} rounds; each runs the three programs in turn at each "
+                  "setting, the order turned by one each round, the same frames under `taskset` "
+                  "with the X server on the same cores; CPU from each thread's schedstat (the "
+                  "audio thread is SDL's `SDLAudioP*`). A ratio is the median of the rounds' "
+                  "paired ratios, then the 95 % interval of that median (order statistics, "
+                  "sign test), the range, and the rounds at or under 1.0.")
     return linhas
 
 
