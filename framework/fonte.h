@@ -5,12 +5,9 @@
  * significant bit of a row's first byte its leftmost pixel, a set bit ink.
  * Every glyph is its 8 x 13 design in fonte_desenhos.h magnified three times
  * both ways: design pixel (i, j) becomes pixels 3i..3i+2 of rows 3j..3j+2.
- * Here the bytes are worked out from the designs at compile time; gui.cpp
- * makes the same bytes with fonte_amplia at start-up, so that the program
- * carries only the designs.
+ * The bytes are worked out from the designs at compile time.
  *
- * Included by gui.cpp (and the font's tests); everything here has internal
- * linkage.
+ * Included by gui.cpp alone; everything here has internal linkage.
  */
 #ifndef FONTE_H
 #define FONTE_H

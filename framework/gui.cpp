@@ -192,11 +192,6 @@ int geometria = -1;           // 1 on a rasteriser a polygon is exact on, 0 not,
 Lembrado memo[MEMO_MAX] = {}; // recent proven polygons; a game draws the same ones each frame
 int nmemo = 0;                // entries of memo in use
 int memo_prox = 0;            // the entry replaced next
-// The font as gfxPrimitivesSetFont reads it, expanded from the glyphs'
-// designs at start-up by fonte.h's rule: the program carries the 3328
-// bytes of designs instead of the 29952 of the cells. SDL2_gfx keeps a
-// pointer to it for the whole run.
-unsigned char fonte[FONTE_GLIFOS * FONTE_BYTES_GLIFO];
 #ifdef __EMSCRIPTEN__
 int primeiro = 1;             // the browser's first frame is still to come
 int espera = 0;               // the page holds the game at its first frame until a gesture
@@ -204,7 +199,6 @@ int espera = 0;               // the page holds the game at its first frame unti
 
 /* ---- Private helpers --------------------------------------------------- */
 
-void amplia_fonte();                       // fonte from the designs of fonte.h
 Uint8 canal(double c);                     // colour component -> 8-bit channel
 Sint16 corta(Uint32 v);                    // low 16 bits of v, read as signed
 void anexa(int* n, const char* s);         // append to nome, bounded
@@ -243,15 +237,6 @@ int lembra(const Sint16* vx, const Sint16* vy, SDL_Vertex* v);  // a remembered 
 void guarda(const Sint16* vx, const Sint16* vy, const SDL_Vertex* v, int nv);
 void texto_cortado(Sint16 x, Sint16 y, String txt, size_t n, Uint8 r, Uint8 g, Uint8 b);
                                            // the first n bytes of txt, as stringRGBA draws them
-
-// Each design row is three stored rows of three bytes.
-void amplia_fonte() {
-    unsigned char* p = fonte;
-    for (int n = 0; n < FONTE_GLIFOS; n++)
-        for (int j = 0; j < FONTE_LINHAS / 3; j++)
-            for (int vez = 0; vez < 3; vez++)
-                for (int b = 0; b < FONTE_BYTES_LINHA; b++) *p++ = fonte_amplia(fonte_desenho[n][j], b);
-}
 
 // 255 * c truncated to 32 bits, low 8 bits kept. A product that is NaN or
 // does not fit in 32 signed bits gives 0 instead of an undefined conversion.
@@ -990,8 +975,7 @@ int main(int argc, char* argv[]) {
         cleanup();
         return 1;
     }
-    amplia_fonte();
-    gfxPrimitivesSetFont(fonte, FONTE_L, FONTE_A);
+    gfxPrimitivesSetFont(font24x39, FONTE_L, FONTE_A);
     t1 = static_cast<int>(SDL_GetTicks());
 
 #ifdef __EMSCRIPTEN__

@@ -1,18 +1,19 @@
 /*
  * filtro_reamostragem.c -- SDL's resampling filter worked out at its first
  * use instead of stored: a Kaiser-windowed sinc (beta for 80 dB) and its
- * differences, RESAMPLER_FILTER_SIZE floats each, 40 KiB that hardly
+ * differences, RESAMPLER_FILTER_SIZE floats each, 20 KiB that hardly
  * compress. SDL_audiocvt.c takes them from here (reamostragem.patch).
  *
  * SDL_audio_resampler_filter.h stores the two tables as SDL's generator
  * printed them: every float with nine decimals ("%.9f"), read back by the
  * compiler. The steps here are the generator's (its series summed without
  * pow), each value rounded to nine decimals and back to the nearest float
- * the same way. The generator ran with another C library, whose sinf
- * differs from this one's in the last bit now and then: the few floats that
- * come out different are put right from gui_correcoes_reamostragem, which
- * scripts/web makes with confere_reamostragem.c from this very object and
- * the stored tables, and then checks, float for float. WebAssembly's
+ * the same way. The generator ran with another C library (whose sinf
+ * differs from this one's in the last bit now and then) and summed with
+ * pow: the few floats that come out different are put right from
+ * gui_correcoes_reamostragem, which scripts/web makes with
+ * confere_reamostragem.c from this very object and the stored tables, and
+ * then checks, float for float. WebAssembly's
  * arithmetic is the same on every engine, so the page gets these floats.
  */
 #include <math.h>
