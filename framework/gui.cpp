@@ -101,10 +101,16 @@ constexpr int PAD_NOMES = sizeof NOMES_PAD / sizeof NOMES_PAD[0];
 static_assert(PAD_NOMES == PAD_RT + 1, "one name per input");
 constexpr const char* PAD_PREFIXO = "Pad";
 
-// Rectangles a filled triangle gathers before it hands them to the
-// renderer; a triangle taller than this many distinct runs of rows goes
-// out in several batches.
+// Rectangles a filled triangle or ellipse gathers before it hands them to
+// the renderer; a shape with more distinct runs of rows (or columns) than
+// this goes out in several batches.
 constexpr int FAIXAS_MAX = 512;
+
+// SDL2_gfx's filled ellipse steps its midpoint algorithm on radii scaled
+// by this factor, less for large radii, to find every column it draws.
+constexpr int ELIPSE_AMPLIA = 4;
+constexpr int ELIPSE_MEDIA = 256;   // from this radius on, half the factor
+constexpr int ELIPSE_GRANDE = 512;  // from this radius on, a quarter
 
 // A triangle may instead go to the renderer as one polygon, only on a
 // rasteriser known to sample at pixel centres with at least 8 sub-pixel
@@ -171,6 +177,13 @@ struct Aresta {
     int x1, y1, x2, y2;
 };
 
+// An ellipse's columns gathered in faixas: their count, and the run each
+// side of the centre is widening (0 right, 1 left; -1 for none).
+struct Colunas {
+    int n;
+    int lado[2];
+};
+
 // A triangle's cut vertices and the polygon proven to paint its rows.
 struct Lembrado {
     Sint16 vx[3], vy[3];
@@ -187,7 +200,7 @@ Wav wavs[MAX_WAVS] = {};      // sound cache, filled from index 0
 int nwavs = 0;                // entries of wavs in use
 int t1 = 0;                   // tick count at the previous time reading
 Pad pads[MAX_PADS] = {};      // open controllers; ctl null for a free slot
-SDL_Rect faixas[FAIXAS_MAX];  // a triangle's rows, runs of equal spans merged
+SDL_Rect faixas[FAIXAS_MAX];  // a shape's rows or columns, runs of equal spans merged
 int geometria = -1;           // 1 on a rasteriser a polygon is exact on, 0 not, -1 not yet known
 Lembrado memo[MEMO_MAX] = {}; // recent proven polygons; a game draws the same ones each frame
 int nmemo = 0;                // entries of memo in use
@@ -235,6 +248,10 @@ int linhas_de(const Sint16* vx, const Sint16* vy, int* lotes);
                                            // a triangle's rows into faixas; their count
 int lembra(const Sint16* vx, const Sint16* vy, SDL_Vertex* v);  // a remembered polygon, or 0
 void guarda(const Sint16* vx, const Sint16* vy, const SDL_Vertex* v, int nv);
+void coluna(Colunas* c, int s, Sint16 x, Sint16 y1, Sint16 y2);  // one column into faixas
+void quadrantes(Colunas* c, Sint16 x, Sint16 y, Sint16 dx, Sint16 dy);
+                                           // an ellipse's columns at x - dx and x + dx
+void colunas_elipse(Sint16 x, Sint16 y, Sint16 rx, Sint16 ry);  // a filled ellipse's columns
 void texto_cortado(Sint16 x, Sint16 y, String txt, size_t n, Uint8 r, Uint8 g, Uint8 b);
                                            // the first n bytes of txt, as stringRGBA draws them
 
@@ -809,6 +826,113 @@ void guarda(const Sint16* vx, const Sint16* vy, const SDL_Vertex* v, int nv) {
     if (nmemo < MEMO_MAX) nmemo++;
 }
 
+// Column x from row y1 to row y2 (in either order, as a vertical line is
+// to SDL) on side s of the centre: it widens that side's run when it lies
+// next to it with the same rows.
+void coluna(Colunas* c, int s, Sint16 x, Sint16 y1, Sint16 y2) {
+    const int topo = SDL_min(y1, y2), alt = SDL_abs(y2 - y1) + 1;
+    const int k = c->lado[s];
+    if (k >= 0 && faixas[k].y == topo && faixas[k].h == alt) {
+        if (s == 0 && faixas[k].x + faixas[k].w == x) {
+            faixas[k].w++;
+            return;
+        }
+        if (s == 1 && faixas[k].x - 1 == x) {
+            faixas[k].x--;
+            faixas[k].w++;
+            return;
+        }
+    }
+    if (c->n == FAIXAS_MAX) {
+        SDL_RenderFillRects(ren, faixas, c->n);
+        c->n = 0;
+        c->lado[0] = c->lado[1] = -1;
+    }
+    c->lado[s] = c->n;
+    faixas[c->n++] = {x, topo, 1, alt};
+}
+
+// The library's filled quadrants: the centre column alone for dx 0 (a
+// pixel when dy is 0 too), else the columns at x + dx and x - dx, each
+// from y - dy to y + dy in 16 bits.
+void quadrantes(Colunas* c, Sint16 x, Sint16 y, Sint16 dx, Sint16 dy) {
+    const Sint16 cima = corta(static_cast<Uint32>(y - dy)), baixo = corta(static_cast<Uint32>(y + dy));
+    if (dx == 0) {
+        coluna(c, 0, x, cima, baixo);
+        return;
+    }
+    coluna(c, 0, corta(static_cast<Uint32>(x + dx)), cima, baixo);
+    coluna(c, 1, corta(static_cast<Uint32>(x - dx)), cima, baixo);
+}
+
+// SDL2_gfx's filled ellipse, step for step: its midpoint algorithm on the
+// scaled radii in 32-bit arithmetic that wraps where the library's
+// products pass the int range, as its compiled code does; a column each
+// time the step reaches a new screen column, and in the steep part the
+// row above the last one drawn. The columns go to the renderer from
+// faixas, runs of neighbours with the same rows merged. rx and ry are not
+// negative, and neither is 0.
+void colunas_elipse(Sint16 x, Sint16 y, Sint16 rx, Sint16 ry) {
+    Colunas c = {0, {-1, -1}};
+    const int amplia = rx >= ELIPSE_GRANDE || ry >= ELIPSE_GRANDE ? ELIPSE_AMPLIA / 4
+                       : rx >= ELIPSE_MEDIA || ry >= ELIPSE_MEDIA ? ELIPSE_AMPLIA / 2
+                                                                   : ELIPSE_AMPLIA;
+    Sint32 velhoX = 0, velhoY = ry, telaX = 0;
+    quadrantes(&c, x, y, 0, ry);
+    const Uint32 rxi = static_cast<Uint32>(rx * amplia), ryi = static_cast<Uint32>(ry * amplia);
+    const Uint32 rx2 = rxi * rxi, rx22 = rx2 + rx2, ry2 = ryi * ryi, ry22 = ry2 + ry2;
+    Sint32 curX = 0, curY = static_cast<Sint32>(ryi);
+    Uint32 deltaX = 0, deltaY = rx22 * ryi;
+    // The flat part: a column per new screen column. The library's code
+    // takes its first step before the test, whose products it takes for
+    // not negative: a product that wraps still makes that step.
+    Uint32 erro = ry2 - rx2 * ryi + static_cast<Uint32>(static_cast<Sint32>(rx2) / 4);
+    do {
+        curX++;
+        deltaX += ry22;
+        erro += deltaX + ry2;
+        if (static_cast<Sint32>(erro) >= 0) {
+            curY--;
+            deltaY -= rx22;
+            erro -= deltaY;
+        }
+        telaX = curX / amplia;
+        const Sint32 telaY = curY / amplia;
+        if (telaX != velhoX) {
+            quadrantes(&c, x, y, corta(static_cast<Uint32>(telaX)), corta(static_cast<Uint32>(telaY)));
+            velhoX = telaX;
+            velhoY = telaY;
+        }
+    } while (static_cast<Sint32>(deltaX) <= static_cast<Sint32>(deltaY));
+    // The steep part.
+    if (curY > 0) {
+        const Uint32 cx = static_cast<Uint32>(curX), cy = static_cast<Uint32>(curY - 1);
+        erro = ry2 * cx * (cx + 1) + static_cast<Uint32>(static_cast<Sint32>(ry2 + 3) / 4) +
+               rx2 * cy * cy - rx2 * ry2;
+        while (curY > 0) {
+            curY--;
+            deltaY -= rx22;
+            erro += rx2;
+            erro -= deltaY;
+            if (static_cast<Sint32>(erro) <= 0) {
+                curX++;
+                deltaX += ry22;
+                erro += deltaX;
+            }
+            telaX = curX / amplia;
+            const Sint32 telaY = curY / amplia;
+            if (telaX != velhoX) {
+                if (velhoY - 1 >= telaY)
+                    quadrantes(&c, x, y, corta(static_cast<Uint32>(telaX)),
+                               corta(static_cast<Uint32>(velhoY - 1)));
+                velhoX = telaX;
+                velhoY = telaY;
+            }
+        }
+    }
+    if (c.n > 0) SDL_RenderFillRects(ren, faixas, c.n);
+}
+
 // Cell by cell, stopping at a cell that fails as stringRGBA does. Kept out
 // of line so that tela_texto's usual path stays as light as stringRGBA.
 [[gnu::noinline]] void texto_cortado(Sint16 x, Sint16 y, String txt, size_t n,
@@ -829,9 +953,27 @@ void tela_ret(int x, int y, int larg, int alt, double r, double g, double b) {
             corta(uy + static_cast<Uint32>(alt)), canal(r), canal(g), canal(b), 255);
 }
 
+// The pixels and the renderer settings of SDL2_gfx's filledEllipseRGBA,
+// which draws each column as its own line: here the same columns, runs of
+// neighbours with the same rows merged into rectangles, go to the renderer
+// together. A vertical line is a one-column rectangle to SDL, and the
+// colour is opaque, so the pixels are the same on every renderer. A
+// negative radius draws nothing and leaves the settings alone; a zero
+// radius makes the ellipse the library's one line or pixel.
 void tela_elipse(int x, int y, int rx, int ry, double r, double g, double b) {
-    filledEllipseRGBA(ren, corta(x), corta(y), corta(rx), corta(ry),
-                      canal(r), canal(g), canal(b), 255);
+    const Sint16 cx = corta(x), cy = corta(y), rx16 = corta(rx), ry16 = corta(ry);
+    if (rx16 < 0 || ry16 < 0) return;
+    SDL_SetRenderDrawBlendMode(ren, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(ren, canal(r), canal(g), canal(b), 255);
+    if (rx16 == 0 || ry16 == 0) {
+        const int x1 = corta(static_cast<Uint32>(cx - rx16)), x2 = corta(static_cast<Uint32>(cx + rx16));
+        const int y1 = corta(static_cast<Uint32>(cy - ry16)), y2 = corta(static_cast<Uint32>(cy + ry16));
+        const SDL_Rect linha = {SDL_min(x1, x2), SDL_min(y1, y2), SDL_abs(x2 - x1) + 1,
+                                SDL_abs(y2 - y1) + 1};
+        SDL_RenderFillRect(ren, &linha);
+        return;
+    }
+    colunas_elipse(cx, cy, rx16, ry16);
 }
 
 void tela_circ(int x, int y, int raio, double r, double g, double b) {
