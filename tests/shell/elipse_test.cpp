@@ -177,6 +177,9 @@ const Caso CASOS[] = {
     {"largest radii", {400, 300, 32767, 32767}},
     {"largest rx", {400, 300, 32767, 200}},
     {"largest ry", {400, 300, 200, 32767}},
+    // Hundreds of runs of columns in the window: the rectangles go in batches.
+    {"lower right edge of a large circle", {-300, -450, 1000, 1000}},
+    {"lower left edge of a large circle", {1100, -450, 1000, 1000}},
     {"line past 16 bits", {30000, 300, 5000, 0}},
     {"column past 16 bits", {400, 30000, 0, 5000}},
     {"x plus rx wraps", {32000, 300, 1500, 200}},
