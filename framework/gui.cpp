@@ -856,7 +856,8 @@ void coluna(Colunas* c, int s, Sint16 x, Sint16 y1, Sint16 y2) {
 // pixel when dy is 0 too), else the columns at x + dx and x - dx, each
 // from y - dy to y + dy in 16 bits.
 void quadrantes(Colunas* c, Sint16 x, Sint16 y, Sint16 dx, Sint16 dy) {
-    const Sint16 cima = corta(static_cast<Uint32>(y - dy)), baixo = corta(static_cast<Uint32>(y + dy));
+    const Sint16 cima = corta(static_cast<Uint32>(y - dy));
+    const Sint16 baixo = corta(static_cast<Uint32>(y + dy));
     if (dx == 0) {
         coluna(c, 0, x, cima, baixo);
         return;
@@ -881,46 +882,47 @@ void colunas_elipse(Sint16 x, Sint16 y, Sint16 rx, Sint16 ry) {
     quadrantes(&c, x, y, 0, ry);
     const Uint32 rxi = static_cast<Uint32>(rx * amplia), ryi = static_cast<Uint32>(ry * amplia);
     const Uint32 rx2 = rxi * rxi, rx22 = rx2 + rx2, ry2 = ryi * ryi, ry22 = ry2 + ry2;
-    Sint32 curX = 0, curY = static_cast<Sint32>(ryi);
-    Uint32 deltaX = 0, deltaY = rx22 * ryi;
+    Sint32 passoX = 0, passoY = static_cast<Sint32>(ryi);
+    Uint32 incX = 0, incY = rx22 * ryi;
     // The flat part: a column per new screen column. The library's code
     // takes its first step before the test, whose products it takes for
     // not negative: a product that wraps still makes that step.
     Uint32 erro = ry2 - rx2 * ryi + static_cast<Uint32>(static_cast<Sint32>(rx2) / 4);
     do {
-        curX++;
-        deltaX += ry22;
-        erro += deltaX + ry2;
+        passoX++;
+        incX += ry22;
+        erro += incX + ry2;
         if (static_cast<Sint32>(erro) >= 0) {
-            curY--;
-            deltaY -= rx22;
-            erro -= deltaY;
+            passoY--;
+            incY -= rx22;
+            erro -= incY;
         }
-        telaX = curX / amplia;
-        const Sint32 telaY = curY / amplia;
+        telaX = passoX / amplia;
+        const Sint32 telaY = passoY / amplia;
         if (telaX != velhoX) {
-            quadrantes(&c, x, y, corta(static_cast<Uint32>(telaX)), corta(static_cast<Uint32>(telaY)));
+            quadrantes(&c, x, y, corta(static_cast<Uint32>(telaX)),
+                       corta(static_cast<Uint32>(telaY)));
             velhoX = telaX;
             velhoY = telaY;
         }
-    } while (static_cast<Sint32>(deltaX) <= static_cast<Sint32>(deltaY));
+    } while (static_cast<Sint32>(incX) <= static_cast<Sint32>(incY));
     // The steep part.
-    if (curY > 0) {
-        const Uint32 cx = static_cast<Uint32>(curX), cy = static_cast<Uint32>(curY - 1);
+    if (passoY > 0) {
+        const Uint32 cx = static_cast<Uint32>(passoX), cy = static_cast<Uint32>(passoY - 1);
         erro = ry2 * cx * (cx + 1) + static_cast<Uint32>(static_cast<Sint32>(ry2 + 3) / 4) +
                rx2 * cy * cy - rx2 * ry2;
-        while (curY > 0) {
-            curY--;
-            deltaY -= rx22;
+        while (passoY > 0) {
+            passoY--;
+            incY -= rx22;
             erro += rx2;
-            erro -= deltaY;
+            erro -= incY;
             if (static_cast<Sint32>(erro) <= 0) {
-                curX++;
-                deltaX += ry22;
-                erro += deltaX;
+                passoX++;
+                incX += ry22;
+                erro += incX;
             }
-            telaX = curX / amplia;
-            const Sint32 telaY = curY / amplia;
+            telaX = passoX / amplia;
+            const Sint32 telaY = passoY / amplia;
             if (telaX != velhoX) {
                 if (velhoY - 1 >= telaY)
                     quadrantes(&c, x, y, corta(static_cast<Uint32>(telaX)),
@@ -966,8 +968,10 @@ void tela_elipse(int x, int y, int rx, int ry, double r, double g, double b) {
     SDL_SetRenderDrawBlendMode(ren, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(ren, canal(r), canal(g), canal(b), 255);
     if (rx16 == 0 || ry16 == 0) {
-        const int x1 = corta(static_cast<Uint32>(cx - rx16)), x2 = corta(static_cast<Uint32>(cx + rx16));
-        const int y1 = corta(static_cast<Uint32>(cy - ry16)), y2 = corta(static_cast<Uint32>(cy + ry16));
+        const int x1 = corta(static_cast<Uint32>(cx - rx16));
+        const int x2 = corta(static_cast<Uint32>(cx + rx16));
+        const int y1 = corta(static_cast<Uint32>(cy - ry16));
+        const int y2 = corta(static_cast<Uint32>(cy + ry16));
         const SDL_Rect linha = {SDL_min(x1, x2), SDL_min(y1, y2), SDL_abs(x2 - x1) + 1,
                                 SDL_abs(y2 - y1) + 1};
         SDL_RenderFillRect(ren, &linha);
