@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "oraculo.h"
 #include "tela.h"
 
 namespace {
@@ -29,10 +30,6 @@ struct Elipse {
     bool circulo = false;
 };
 
-struct Cor {
-    double r, g, b;
-};
-
 std::string texto(const Elipse& e) {
     std::ostringstream s;
     if (e.circulo)
@@ -42,94 +39,28 @@ std::string texto(const Elipse& e) {
     return s.str();
 }
 
-Sint16 corte(int v) {
-    return static_cast<Sint16>(static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFFu));
-}
-
-Uint8 canal(double c) {
-    return static_cast<Uint8>(static_cast<uint32_t>(static_cast<int32_t>(c * 255.0)) & 0xFFu);
-}
-
-// The renderer's draw colour and blend mode, as text.
-std::string ajustes(SDL_Renderer* ren) {
-    Uint8 r, g, b, a;
-    SDL_BlendMode modo;
-    SDL_GetRenderDrawColor(ren, &r, &g, &b, &a);
-    SDL_GetRenderDrawBlendMode(ren, &modo);
-    std::ostringstream s;
-    s << int(r) << "," << int(g) << "," << int(b) << "," << int(a) << " mode " << modo;
-    return s.str();
-}
-
-// The first rows where two frames differ, with the columns that differ.
-std::string diferenca(const tela::Quadro& esperado, const tela::Quadro& obtido) {
-    std::ostringstream s;
-    int linhas = 0;
-    for (int y = 0; y < esperado.h && linhas < 5; y++) {
-        int primeira = -1, ultima = -1, n = 0;
-        for (int x = 0; x < esperado.w; x++)
-            if (esperado.em(x, y) != obtido.em(x, y)) {
-                if (primeira < 0) primeira = x;
-                ultima = x;
-                n++;
-            }
-        if (n == 0) continue;
-        s << "row " << y << ": " << n << " pixels differ in columns " << primeira << ".."
-          << ultima << " (at " << primeira << " expected "
-          << tela::to_string(esperado.em(primeira, y)) << ", got "
-          << tela::to_string(obtido.em(primeira, y)) << ")\n";
-        linhas++;
-    }
-    return s.str();
-}
-
-struct Resultado {
-    tela::Quadro quadro;
-    std::vector<std::string> ajustes;
-};
-
-// Draws the shapes in order, one way or the other, each over a renderer
-// left at a colour and blend mode of its own, and gives back the frame and
-// the settings each call left.
-Resultado desenha(const std::vector<Elipse>& es, const std::vector<Cor>& cores, bool oraculo) {
-    SDL_Renderer* ren = tela::renderer();
-    Resultado r;
-    tela::limpa(FUNDO);
-    for (size_t i = 0; i < es.size(); i++) {
-        const auto& e = es[i];
-        const auto& c = cores[i % cores.size()];
-        SDL_SetRenderDrawColor(ren, 1, 2, 3, 4);
-        SDL_SetRenderDrawBlendMode(ren, SDL_BLENDMODE_BLEND);
-        if (oraculo && e.circulo)
-            filledCircleRGBA(ren, corte(e.x), corte(e.y), corte(e.rx), canal(c.r), canal(c.g),
-                             canal(c.b), 255);
-        else if (oraculo)
-            filledEllipseRGBA(ren, corte(e.x), corte(e.y), corte(e.rx), corte(e.ry), canal(c.r),
-                              canal(c.g), canal(c.b), 255);
-        else if (e.circulo)
-            tela_circ(e.x, e.y, e.rx, c.r, c.g, c.b);
-        else
-            tela_elipse(e.x, e.y, e.rx, e.ry, c.r, c.g, c.b);
-        r.ajustes.push_back(ajustes(ren));
-    }
-    r.quadro = tela::le();
-    return r;
-}
-
-const std::vector<Cor> CORES = {{0.2, 0.4, 0.6}, {1, 1, 1}, {0.9, 0.1, 0.3}, {0.0, 0.8, 0.2},
-                                {0.5, 0.5, 0.0}, {0.3, 0.0, 0.9}, {1.5, -0.5, 0.999}};
+using oraculo::canal;
+using oraculo::corte;
 
 // Empty when the framework painted and set what SDL2_gfx did.
 std::string compara(const std::vector<Elipse>& es) {
-    const auto e = desenha(es, CORES, true);
-    const auto o = desenha(es, CORES, false);
-    if (e.quadro.w == 0 || o.quadro.w == 0) return "the frame could not be read back";
-    std::string d = diferenca(e.quadro, o.quadro);
-    for (size_t i = 0; i < es.size(); i++)
-        if (e.ajustes[i] != o.ajustes[i])
-            d += "settings after " + texto(es[i]) + ": expected " + e.ajustes[i] + ", got " +
-                 o.ajustes[i] + "\n";
-    return d;
+    return oraculo::compara(
+        es.size(), FUNDO,
+        [&](size_t i, const oraculo::Cor& c, bool por_sdl2_gfx) {
+            const auto& e = es[i];
+            SDL_Renderer* ren = tela::renderer();
+            if (por_sdl2_gfx && e.circulo)
+                filledCircleRGBA(ren, corte(e.x), corte(e.y), corte(e.rx), canal(c.r), canal(c.g),
+                                 canal(c.b), 255);
+            else if (por_sdl2_gfx)
+                filledEllipseRGBA(ren, corte(e.x), corte(e.y), corte(e.rx), corte(e.ry),
+                                  canal(c.r), canal(c.g), canal(c.b), 255);
+            else if (e.circulo)
+                tela_circ(e.x, e.y, e.rx, c.r, c.g, c.b);
+            else
+                tela_elipse(e.x, e.y, e.rx, e.ry, c.r, c.g, c.b);
+        },
+        [&](size_t i) { return texto(es[i]); });
 }
 
 class Elipses : public testing::Test {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "oraculo.h"
 #include "tela.h"
 
 namespace {
@@ -58,10 +59,6 @@ struct Triangulo {
     int x1, y1, x2, y2, x3, y3;
 };
 
-struct Cor {
-    double r, g, b;
-};
-
 std::string texto(const Triangulo& t) {
     std::ostringstream s;
     s << "(" << t.x1 << ", " << t.y1 << "), (" << t.x2 << ", " << t.y2 << "), (" << t.x3
@@ -69,89 +66,23 @@ std::string texto(const Triangulo& t) {
     return s.str();
 }
 
-Sint16 corte(int v) {
-    return static_cast<Sint16>(static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFFu));
-}
-
-Uint8 canal(double c) {
-    return static_cast<Uint8>(static_cast<uint32_t>(static_cast<int32_t>(c * 255.0)) & 0xFFu);
-}
-
-// The renderer's draw colour and blend mode, as text.
-std::string ajustes(SDL_Renderer* ren) {
-    Uint8 r, g, b, a;
-    SDL_BlendMode modo;
-    SDL_GetRenderDrawColor(ren, &r, &g, &b, &a);
-    SDL_GetRenderDrawBlendMode(ren, &modo);
-    std::ostringstream s;
-    s << int(r) << "," << int(g) << "," << int(b) << "," << int(a) << " mode " << modo;
-    return s.str();
-}
-
-// The first rows where two frames differ, with the columns that differ.
-std::string diferenca(const tela::Quadro& esperado, const tela::Quadro& obtido) {
-    std::ostringstream s;
-    int linhas = 0;
-    for (int y = 0; y < esperado.h && linhas < 5; y++) {
-        int primeira = -1, ultima = -1, n = 0;
-        for (int x = 0; x < esperado.w; x++)
-            if (esperado.em(x, y) != obtido.em(x, y)) {
-                if (primeira < 0) primeira = x;
-                ultima = x;
-                n++;
-            }
-        if (n == 0) continue;
-        s << "row " << y << ": " << n << " pixels differ in columns " << primeira << ".."
-          << ultima << " (at " << primeira << " expected "
-          << tela::to_string(esperado.em(primeira, y)) << ", got "
-          << tela::to_string(obtido.em(primeira, y)) << ")\n";
-        linhas++;
-    }
-    return s.str();
-}
-
-// Draws the triangles in order, one way or the other, each over a renderer
-// left at a colour and blend mode of its own, and gives back the frame and
-// the settings each call left.
-struct Resultado {
-    tela::Quadro quadro;
-    std::vector<std::string> ajustes;
-};
-
-Resultado desenha(const std::vector<Triangulo>& ts, const std::vector<Cor>& cores, bool oraculo) {
-    SDL_Renderer* ren = tela::renderer();
-    Resultado r;
-    tela::limpa(FUNDO);
-    for (size_t i = 0; i < ts.size(); i++) {
-        const auto& t = ts[i];
-        const auto& c = cores[i % cores.size()];
-        SDL_SetRenderDrawColor(ren, 1, 2, 3, 4);
-        SDL_SetRenderDrawBlendMode(ren, SDL_BLENDMODE_BLEND);
-        if (oraculo)
-            filledTrigonRGBA(ren, corte(t.x1), corte(t.y1), corte(t.x2), corte(t.y2), corte(t.x3),
-                             corte(t.y3), canal(c.r), canal(c.g), canal(c.b), 255);
-        else
-            tela_triang(t.x1, t.y1, t.x2, t.y2, t.x3, t.y3, c.r, c.g, c.b);
-        r.ajustes.push_back(ajustes(ren));
-    }
-    r.quadro = tela::le();
-    return r;
-}
-
-const std::vector<Cor> CORES = {{0.2, 0.4, 0.6}, {1, 1, 1}, {0.9, 0.1, 0.3}, {0.0, 0.8, 0.2},
-                                {0.5, 0.5, 0.0}, {0.3, 0.0, 0.9}, {1.5, -0.5, 0.999}};
+using oraculo::canal;
+using oraculo::corte;
 
 // Empty when tela_triang painted and set what filledTrigonRGBA did.
 std::string compara(const std::vector<Triangulo>& ts) {
-    const auto e = desenha(ts, CORES, true);
-    const auto o = desenha(ts, CORES, false);
-    if (e.quadro.w == 0 || o.quadro.w == 0) return "the frame could not be read back";
-    std::string d = diferenca(e.quadro, o.quadro);
-    for (size_t i = 0; i < ts.size(); i++)
-        if (e.ajustes[i] != o.ajustes[i])
-            d += "settings after " + texto(ts[i]) + ": expected " + e.ajustes[i] + ", got " +
-                 o.ajustes[i] + "\n";
-    return d;
+    return oraculo::compara(
+        ts.size(), FUNDO,
+        [&](size_t i, const oraculo::Cor& c, bool por_sdl2_gfx) {
+            const auto& t = ts[i];
+            if (por_sdl2_gfx)
+                filledTrigonRGBA(tela::renderer(), corte(t.x1), corte(t.y1), corte(t.x2),
+                                 corte(t.y2), corte(t.x3), corte(t.y3), canal(c.r), canal(c.g),
+                                 canal(c.b), 255);
+            else
+                tela_triang(t.x1, t.y1, t.x2, t.y2, t.x3, t.y3, c.r, c.g, c.b);
+        },
+        [&](size_t i) { return texto(ts[i]); });
 }
 
 class Triangulos : public testing::Test {
